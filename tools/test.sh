@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test (starts its own Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup-debian.sh
+cmake --preset dev
+cmake --build --preset dev
+tools/with-xvfb.sh ctest --preset dev
