@@ -6,3 +6,5 @@ tools/setup-debian.sh
 cmake --preset dev
 cmake --build --preset dev
 tools/with-xvfb.sh ctest --preset dev
+# The Windows target: cross-built, tested under Wine (on a virtual display of its own).
+tools/with-xvfb.sh tools/test-windows.sh

@@ -1,0 +1,96 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace velquin::wintest {
+
+std::string unique_name(std::string_view stem) {
+    static std::atomic<unsigned> counter{0};
+    return std::string(stem) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount64()) + "-" + std::to_string(counter++);
+}
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, base) == 0) throw std::runtime_error("no temporary folder");
+    const std::string name = unique_name("velquin-test");
+    path_ = fs::path(base) / fs::path(std::wstring(name.begin(), name.end()));
+    if (!CreateDirectoryW(path_.c_str(), nullptr)) throw std::runtime_error("mkdir failed");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path programs_dir() {
+    wchar_t buffer[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
+    return fs::path(std::wstring(buffer, n)).parent_path();
+}
+
+std::vector<unsigned long> child_processes() {
+    std::vector<unsigned long> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == self && entry.th32ProcessID != self)
+            ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+namespace {
+
+// Fails the test that leaves a child behind; children that end by themselves get a moment.
+class NoChildrenLeft : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!child_processes().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto left = child_processes();
+        EXPECT_TRUE(left.empty()) << "child processes left behind: " << left.size();
+        for (unsigned long id : left) {
+            if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+                TerminateProcess(h, 1);
+                CloseHandle(h);
+            }
+        }
+    }
+};
+
+const bool installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new NoChildrenLeft);
+    return true;
+}();
+
+}  // namespace
+}  // namespace velquin::wintest
