@@ -1,0 +1,54 @@
+#include "platform/win32/child.h"
+
+namespace velquin::platform {
+
+Child::Child() = default;
+Child::Child(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Child::Child(Child&&) noexcept = default;
+Child& Child::operator=(Child&&) noexcept = default;
+// Released without a wait: the handles close, the process runs on (nothing to reap here).
+Child::~Child() = default;
+
+bool Child::terminate() noexcept {
+    return impl_ && TerminateProcess(impl_->process.get(), 1) != 0;
+}
+
+std::optional<int> Child::wait() noexcept {
+    if (!impl_ || WaitForSingleObject(impl_->process.get(), INFINITE) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(impl_->process.get(), &code)) return std::nullopt;
+    return static_cast<int>(code);
+}
+
+std::optional<int> Child::try_wait() noexcept {
+    if (!impl_ || WaitForSingleObject(impl_->process.get(), 0) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(impl_->process.get(), &code)) return std::nullopt;
+    return static_cast<int>(code);
+}
+
+long Child::id() const noexcept {
+    return impl_ ? static_cast<long>(impl_->id) : -1;
+}
+
+std::optional<PipeReader> Child::take_stdout() {
+    if (!impl_) return std::nullopt;
+    return std::exchange(impl_->out, std::nullopt);
+}
+
+std::optional<PipeReader> Child::take_stderr() {
+    if (!impl_) return std::nullopt;
+    return std::exchange(impl_->err, std::nullopt);
+}
+
+bool Child::has_stdout() const {
+    return impl_ && impl_->out.has_value();
+}
+
+bool Child::has_stderr() const {
+    return impl_ && impl_->err.has_value();
+}
+
+}  // namespace velquin::platform
