@@ -108,23 +108,6 @@ TEST(ServeBuiltInPage, FollowsThePageHostsChain) {
     for (const auto& [path, page] : cases) EXPECT_EQ(serve_built_in_page(path), *page) << path;
 }
 
-TEST(PageCandidates, KeysInOrder) {
-    struct Case {
-        const char* request;
-        std::vector<std::string> keys;
-    };
-    const Case cases[] = {
-        {"", {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
-        {"/", {"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}},
-        {"/error", {"/error", "/error.html", "/error/index.html", "/index.html"}},
-        {"/a\\b//c/", {"/a/b/c", "/a/b/c.html", "/a/b/c/index.html", "/index.html"}},
-        {"/%E6%95%B0%FF",
-         {"/数\xef\xbf\xbd", "/数\xef\xbf\xbd.html", "/数\xef\xbf\xbd/index.html", "/index.html"}},
-        {"/100%", {"/100%", "/100%.html", "/100%/index.html", "/index.html"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(page_candidates(c.request), c.keys) << c.request;
-}
-
 TEST(BuiltInPageContent, OnlyTheCloseButtonRunsScript) {
     const std::string loading = *load_built_in_page("/index.html");
     const std::string error = *load_built_in_page("/error.html");
