@@ -45,8 +45,9 @@ Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& req
     platform::SpawnRequest spawn;
     spawn.program = setup.tools.download;
     spawn.search_path = true;
-    spawn.args = {"-L",       "--fail", "-s", "-C", "-", "-o", platform::path_to_utf8_lossy(target),
-                  request.url};
+    spawn.args = {"-L", "--fail", "-s", "-C", "-", "-o"};
+    spawn.args.push_back(platform::path_to_utf8_lossy(target));
+    spawn.args.push_back(request.url);
     auto child = platform::spawn(spawn);
     if (!child) return make_error("无法启动下载：" + child.error());
     const long own_id = child->id();

@@ -90,18 +90,29 @@ TEST_F(DownloadUpdate, DownloadsReportsProgressAndVerifies) {
 }
 
 TEST_F(DownloadUpdate, ResumesAPartialFileFromItsEnd) {
+    // A prefix unlike the served one: only a download continued from its end gives this file.
     const std::size_t partial = 100 * 1024;
-    ASSERT_TRUE(platform::write_whole_file(target(), content_.substr(0, partial)).ok());
-    auto uppercase_padded = request("/slow/setup.exe");
-    for (char& c : uppercase_padded.sha256) c = static_cast<char>(std::toupper(c));
-    uppercase_padded.sha256 = " \t" + uppercase_padded.sha256 + "\n";
+    const std::string resumed = std::string(partial, '\0') + content_.substr(partial);
+    ASSERT_TRUE(platform::write_whole_file(target(), resumed.substr(0, partial)).ok());
+    const auto reference = temp_.path() / "reference";
+    ASSERT_TRUE(platform::write_whole_file(reference, resumed).ok());
+    auto request_resumed = request("/slow/setup.exe");
+    request_resumed.sha256 = sha256_of(reference);
 
-    const auto downloaded = download_update_with(setup(), uppercase_padded);
+    const auto downloaded = download_update_with(setup(), request_resumed);
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
-    EXPECT_EQ(testing::read_all(target()), content_);
+    EXPECT_EQ(testing::read_all(target()), resumed);
     const auto events = events_.events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.front(), (Progress{partial, content_.size()}));
+}
+
+TEST_F(DownloadUpdate, AnExpectedHashInUpperCaseWithBlanksMatches) {
+    auto uppercase_padded = request("/files/setup.exe");
+    for (char& c : uppercase_padded.sha256) c = static_cast<char>(std::toupper(c));
+    uppercase_padded.sha256 = " \t" + uppercase_padded.sha256 + "\n";
+    const auto downloaded = download_update_with(setup(), uppercase_padded);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
 }
 
 TEST_F(DownloadUpdate, AFileAlreadyCompleteIsOnlyVerified) {
