@@ -14,4 +14,7 @@ struct BackendSlot {
 
 extern BackendSlot BACKEND_CHILD;
 
+// Whether the slot holds a process right now.
+bool backend_held();
+
 }  // namespace velquin::supervisor

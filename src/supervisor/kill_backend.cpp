@@ -10,6 +10,11 @@ namespace velquin::supervisor {
 
 BackendSlot BACKEND_CHILD;
 
+bool backend_held() {
+    std::lock_guard lock(BACKEND_CHILD.mutex);
+    return BACKEND_CHILD.child.has_value();
+}
+
 void kill_backend() {
     log::log_line("kill_backend called");
     // Held across terminate and wait so that a concurrent caller finds the slot empty only
