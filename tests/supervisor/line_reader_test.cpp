@@ -51,9 +51,9 @@ TEST(LineReader, LineEndingsTable) {
         V lines;
     } cases[] = {
         {"a\\r\\nb\\n", V{"a", "b"}},
-        {"a\\rb\\r", V{"a\rb\r"}},         // a carriage return without a line feed stays
-        {"x\\r\\r\\n", V{"x\r"}},          // only one carriage return goes
-        {"last", V{"last"}},               // the final piece without a line feed
+        {"a\\rb\\r", V{"a\rb\r"}},  // a carriage return without a line feed stays
+        {"x\\r\\r\\n", V{"x\r"}},   // only one carriage return goes
+        {"last", V{"last"}},        // the final piece without a line feed
         {"\\n\\n", V{"", ""}},
         {"", V{}},
         {"中文\\n", V{"中文"}},
