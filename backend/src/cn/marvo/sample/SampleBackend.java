@@ -48,6 +48,7 @@ public final class SampleBackend {
         String fail = System.getenv("VELQUIN_SAMPLE_FAIL");
         if (fail != null) {
             ERR.println(fail);
+            Thread.sleep(300);  // lets the shell's watcher see the error before the failure
             OUT.println("***************************");
             OUT.println("APPLICATION FAILED TO START");
             OUT.println("***************************");
