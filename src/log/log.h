@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/result.h"
+#include "platform/log_file.h"
+
 namespace velquin::log {
 
 // Appends "[<unix seconds>] <message>\n" to the log file. Any thread, any time.
@@ -11,5 +14,8 @@ void log_line(std::string_view message);
 
 // The folder the log file lives in, by the APPDATA / temporary-folder rule.
 std::filesystem::path log_folder();
+
+// Opens desktop.log in log_folder(); run once, by the first log_line of the process.
+Result<platform::AppendOnlyFile> open_log_file();
 
 }  // namespace velquin::log

@@ -1,0 +1,18 @@
+#include "log/log_location.h"
+
+#include "platform/fs.h"
+
+namespace velquin::log {
+
+LogLocation choose_log_location(const platform::EnvValue& appdata,
+                                const std::filesystem::path& temp_dir) {
+    if (appdata.state == platform::EnvState::Set)
+        return {platform::path_from_utf8(appdata.value), platform::BaseFolder::Private};
+    return {temp_dir, platform::BaseFolder::Shared};
+}
+
+Result<platform::AppendOnlyFile> open_log_file_at(const LogLocation& location) {
+    return platform::open_append_only(location.base, kLogFolderName, kLogFileName, location.kind);
+}
+
+}  // namespace velquin::log

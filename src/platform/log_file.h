@@ -1,0 +1,44 @@
+#pragma once
+// An append-only file for the log: every write lands at the file's current end, the file is
+// never truncated, and other processes may read, write, move or delete it meanwhile.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "common/result.h"
+
+namespace velquin::platform {
+
+class AppendOnlyFile {
+  public:
+    AppendOnlyFile() = default;
+    explicit AppendOnlyFile(std::intptr_t native) : native_(native) {}
+    AppendOnlyFile(AppendOnlyFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
+    AppendOnlyFile& operator=(AppendOnlyFile&& other) noexcept;
+    AppendOnlyFile(const AppendOnlyFile&) = delete;
+    AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+    ~AppendOnlyFile();
+
+    // Hands all bytes to the operating system in one request (continued only after a partial
+    // write). Error: the system's description; what was not written is lost.
+    Result<void> append(std::string_view bytes) const;
+    bool is_open() const { return native_ != -1; }
+
+  private:
+    std::intptr_t native_ = -1;
+};
+
+// Who else may write into the folder that holds the file's own folder.
+enum class BaseFolder {
+    Private,  // the user's own folder: the file's folder is made with its parents
+    Shared,   // a folder every user writes to (the temporary folder): the file's folder must be
+              // one this user made, not a link and not writable by others
+};
+
+// Makes `base`/`folder` (errors ignored) and opens `base`/`folder`/`file`, creating it empty
+// when missing. Error: the system's description.
+Result<AppendOnlyFile> open_append_only(const std::filesystem::path& base, std::string_view folder,
+                                        std::string_view file, BaseFolder kind);
+
+}  // namespace velquin::platform
