@@ -32,7 +32,9 @@ TEST(OpenDirectory, OpensTheFolderOrItsParent) {
     ScratchDir dir;
     const fs::path folder = dir.folder("a folder");
     dir.file("a folder/file.txt");
-    fs::create_directory_symlink(folder, dir / "link");
+    std::error_code no_links;
+    fs::create_directory_symlink(folder, dir / "link", no_links);
+    if (no_links) GTEST_SKIP() << "this system cannot make symbolic links: " << no_links.message();
     fs::create_symlink(dir / "nowhere", folder / "dangling");
     struct Case {
         std::string path;

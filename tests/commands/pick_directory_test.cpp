@@ -77,12 +77,12 @@ TEST(PickDirectory, PromptIsTheTrimmedTitleOrTheDefault) {
 
 TEST(PickDirectory, ChosenFolderIsLoggedRememberedAndAnswered) {
     ScriptedDesktop desk;
-    desk.folder_answers.emplace_back(std::optional<fs::path>("/data/备份"));
+    desk.folder_answers.emplace_back(std::optional<fs::path>(u8"/data/备份"));
     const auto r = commands::pick_directory_with(std::nullopt, std::nullopt, desk.pick_deps());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, OptText("/data/备份"));
     EXPECT_EQ(desk.log, std::vector<std::string>{"pick_directory: /data/备份"});
-    EXPECT_EQ(desk.last_dir.get(), fs::path("/data/备份"));
+    EXPECT_EQ(desk.last_dir.get(), fs::path(u8"/data/备份"));
 }
 
 TEST(PickDirectory, CancelOrFailureLeavesEverythingAsItWas) {

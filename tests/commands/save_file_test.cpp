@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/fs.h"
 #include "scratch_dir.h"
 #include "scripted_dialogs.h"
 
@@ -71,7 +72,10 @@ TEST(SaveDialogFile, StartingFolderIsTheFirstThatApplies) {
 
 TEST(SaveDialogFile, StartFolderWhoseTextIsNotUnicodeIsLeftToTheDialog) {
     ScriptedDesktop desk;
-    desk.last_dir.set(fs::path("/tmp/\xFF"));
+    const fs::path not_unicode("/tmp/\xFF");
+    if (platform::path_to_utf8_lossy(not_unicode).find("\xEF\xBF\xBD") == std::string::npos)
+        GTEST_SKIP() << "paths here are UTF-16 text: bytes that are not UTF-8 make no such path";
+    desk.last_dir.set(not_unicode);
     desk.save_answers.emplace_back(std::nullopt);
     ASSERT_TRUE(commands::save_dialog_file_with("a.txt", "", desk.save_deps()));
     EXPECT_EQ(desk.save_requests.at(0).start_dir, std::nullopt);
