@@ -8,12 +8,8 @@ export WINEDEBUG=-all
 stop_wine() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
 trap stop_wine EXIT
 cmake --preset windows
-# One server for the whole run, not one per idle gap. Wine's own background processes
-# (services, desktop) are started here with no output: started by a test program, they would
-# keep its output pipe open and CTest would wait for them.
-tools/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
-wineserver -w
+# One server for the whole run, not one per idle gap.
 wineserver -p
-tools/wine-run.sh rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+tools/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
 cmake --build --preset windows
 ctest --preset windows
