@@ -7,8 +7,7 @@
 #include "commands/page_commands.h"
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
-#include "log/log.h"
-#include "platform/single_instance.h"
+#include "instance_guard.h"
 #include "platform/thread.h"
 #include "shell/shell.h"
 #include "supervisor/event_hooks.h"
@@ -16,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kInstanceName = "cn.marvo.desktop.single.instance";
-constexpr const char* kMainTitle = "Velquin";
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 }  // namespace
@@ -25,11 +22,7 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 int main() {
     using namespace velquin;
 
-    if (platform::claim_single_instance(kInstanceName) == platform::InstanceRole::AlreadyRunning) {
-        platform::activate_window_titled(kMainTitle);
-        log::log_line("已有Velquin实例在运行，激活既有窗口后本实例退出");
-        return 0;
-    }
+    if (handled_as_second_instance()) return 0;
 
     shell::Builder builder;
     builder.page_command_handler(commands::handle_page_command)

@@ -34,7 +34,8 @@ std::optional<std::filesystem::path> find_program(const std::filesystem::path& n
     if (!file.has_extension()) file += L".exe";
     for (const auto& folder : search_folders(path_value)) {
         const auto candidate = folder / file;
-        if (platform::entry_exists(candidate) && !platform::is_directory(candidate)) return candidate;
+        if (platform::entry_exists(candidate) && !platform::is_directory(candidate))
+            return candidate;
     }
     return std::nullopt;
 }
