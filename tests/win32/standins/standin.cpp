@@ -4,16 +4,21 @@
 //   env=NAME            "NAME=value" or "NAME unset"          stdin     "stdin:<bytes read>"
 //   bulk=N bulkerr=N    N bytes on standard output / error    handle=H  "open" or "closed"
 //   args                every further argument as "[arg]" on its own line
+//   copy=DEST FILE      copies FILE (the next argument) to DEST
+//   saveenv=NAME FILE   writes the variable's value into FILE (the next argument)
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/win32/wide.h"
 
 namespace {
@@ -64,6 +69,15 @@ int wmain(int argc, wchar_t** argv) {
             DWORD flags = 0;
             const auto h = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::stoll(value)));
             put(stdout, GetHandleInformation(h, &flags) ? "open\n" : "closed\n");
+        } else if ((verb == "copy" || verb == "saveenv") && i + 1 < argc) {
+            const std::filesystem::path next(argv[++i]);
+            if (verb == "copy") {
+                std::filesystem::copy_file(next, velquin::platform::path_from_utf8(value),
+                                           std::filesystem::copy_options::overwrite_existing);
+            } else {
+                std::ofstream(next, std::ios::binary)
+                    << velquin::platform::env_text(value).value_or("<unset>");
+            }
         } else if (verb == "args") {
             for (++i; i < argc; ++i) put(stdout, "[" + utf8(argv[i]) + "]\n");
         } else {
