@@ -257,7 +257,8 @@ class Session:
         cmd = ["xdotool", "search", "--onlyvisible"]
         if pid is not None:
             cmd += ["--pid", str(pid)]
-        out = self.run(*cmd, "--name", ".*").stdout.split()
+        pattern = "^" + re.sub(r"([!-/:-@\[-`{-~])", r"\\\1", title) + "$"
+        out = self.run(*cmd, "--name", pattern).stdout.split()
         return [int(w) for w in out if self.run("xdotool", "getwindowname", w).stdout
                 .rstrip("\n") == title]
 
