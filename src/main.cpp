@@ -40,8 +40,9 @@ int main() {
     std::optional<config::AppContext> context;
     auto joined =
         platform::run_and_join(kContextStack, [&] { context = config::build_app_context(pages); });
-    if (!joined) {
-        std::fprintf(stderr, "构建应用上下文失败：%s\n", joined.error().c_str());
+    if (!joined || !context) {
+        std::string reason = joined ? std::string("没有得到结果") : joined.error();
+        std::fprintf(stderr, "构建应用上下文失败：%s\n", reason.c_str());
         return 101;
     }
 
