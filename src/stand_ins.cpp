@@ -10,8 +10,6 @@
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
 #include "log/log.h"
-#include "supervisor/event_hooks.h"
-#include "supervisor/startup.h"
 
 namespace velquin {
 
@@ -68,45 +66,6 @@ AppContext build_app_context(const BuiltInPages& pages) {
     return c;
 }
 }  // namespace config
-
-namespace log {
-void log_line(std::string_view message) {
-    const char* appdata = std::getenv("APPDATA");
-    std::filesystem::path dir =
-        std::filesystem::path(appdata ? appdata : "/tmp") / "cn.marvo.desktop";
-    std::filesystem::create_directories(dir);
-    if (FILE* f = std::fopen((dir / "desktop.log").c_str(), "a")) {
-        std::fprintf(f, "[%lld] %.*s\n", static_cast<long long>(std::time(nullptr)),
-                     static_cast<int>(message.size()), message.data());
-        std::fclose(f);
-    }
-}
-}  // namespace log
-
-namespace supervisor {
-void kill_backend() {
-    log::log_line("kill_backend called");
-}
-Result<void> on_setup(const shell::AppHandle&) {
-    return {};
-}
-void on_window_event(const shell::Window& window, shell::WindowEvent event) {
-    if (event == shell::WindowEvent::CloseRequested) {
-        log::log_line("window close requested");
-        kill_backend();
-        window.app.exit(0);
-    } else if (event == shell::WindowEvent::Destroyed) {
-        log::log_line("window destroyed");
-    }
-}
-void on_run_event(const shell::AppHandle&, shell::RunEvent event) {
-    if (event == shell::RunEvent::ExitRequested) log::log_line("run: ExitRequested");
-    if (event == shell::RunEvent::Exit) {
-        log::log_line("run: Exit");
-        kill_backend();
-    }
-}
-}  // namespace supervisor
 
 namespace commands {
 bool handle_page_command(shell::PageCall&) {
