@@ -32,7 +32,8 @@ def seal_pixels(shot, box):
 
 class MainWindow(unittest.TestCase):
     def test_opens_centred_with_the_loading_page_painted(self):
-        s = Session(self, window_manager=True)
+        # The sample backend waits, so the loading page stays in place.
+        s = Session(self, window_manager=True, env={"VELQUIN_SAMPLE_DELAY_MS": "120000"})
         app = s.start()
         win = app.wait_window("Velquin")
         x, y, width, height = geometry(s, win)
@@ -137,11 +138,13 @@ class Closing(unittest.TestCase):
         s = Session(self, window_manager=True)
         app = s.start()
         win = app.wait_window("Velquin")
+        app.wait_log("navigate to ", prefix=True, timeout=60)  # the backend is up
         s.close_window(win)
         self.assertEqual(app.wait_exit(20), 0)
         lines = [l for l in s.log_lines() if l != "window destroyed"]
-        self.assertEqual(lines[-5:], ["window close requested", "kill_backend called",
-                                      "run: ExitRequested", "run: Exit", "kill_backend called"])
+        self.assertEqual(lines[-6:], ["window close requested", "kill_backend called",
+                                      "backend killed", "run: ExitRequested", "run: Exit",
+                                      "kill_backend called"])
         # The engine's helper processes end with the program.
         def group_gone():
             try:
