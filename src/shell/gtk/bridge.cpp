@@ -147,9 +147,9 @@ void receive(WebKitURISchemeRequest* request, BridgeState& bridge) {
     auto known = bridge.views.find(view);
     std::string label = known == bridge.views.end() ? std::string() : known->second.label;
     auto origin = call_origin(origin_header, referer, page_host_origin());
-    auto allowed = origin ? check_command(bridge.app->context.permissions, *command, label, label,
-                                          *origin)
-                          : Result<void>(make_error("Command " + *command + " not allowed by ACL"));
+    auto allowed =
+        origin ? check_command(bridge.app->context.permissions, *command, label, label, *origin)
+               : Result<void>(make_error("Command " + *command + " not allowed by ACL"));
     if (!allowed) {
         send(request, allow_origin, false, allowed.error());
         return;
@@ -164,10 +164,15 @@ void receive(WebKitURISchemeRequest* request, BridgeState& bridge) {
     if (raw_payload(request)) {
         args = Json::binary(std::vector<std::uint8_t>(body->begin(), body->end()));
     } else if (!body->empty()) {
-        bool deep = too_deep(*body);
-        if (!deep) args = Json::parse(*body, nullptr, false);
-        if (deep || args.is_discarded()) {
-            send(request, allow_origin, false, "invalid bridge message: the arguments are not JSON");
+        if (too_deep(*body)) {
+            send(request, allow_origin, false,
+                 "invalid bridge message: the arguments nest too deeply");
+            return;
+        }
+        args = Json::parse(*body, nullptr, false);
+        if (args.is_discarded()) {
+            send(request, allow_origin, false,
+                 "invalid bridge message: the arguments are not JSON");
             return;
         }
     }
@@ -227,9 +232,9 @@ std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState&
 
 void attach_bridge(BridgeState& bridge, WebKitWebView* view, const std::string& window_label) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    WebKitUserScript* script = webkit_user_script_new(
-        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 

@@ -101,13 +101,12 @@ void deliver_event(BridgeState& bridge, std::string_view event, const Json& payl
             if (listener.event != event) continue;
             if (origin.empty()) origin = main_frame_origin(view);
             if (listener.origin != origin) continue;
-            Json message = {{"event", listener.event}, {"id", listener.event_id},
-                            {"payload", payload}};
+            Json message = {
+                {"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
             std::string script = "window." + std::string(kBridgeGlobal) + "&&window." +
                                  std::string(kBridgeGlobal) + ".dispatch(" +
                                  std::to_string(listener.handler) + "," +
-                                 message.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                                 ")";
+                                 message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
             webkit_web_view_evaluate_javascript(view, script.c_str(),
                                                 static_cast<gssize>(script.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);
