@@ -1,6 +1,54 @@
+// Entry point: single-instance guard, then the shell with the program's hooks.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "commands/page_commands.h"
+#include "config/app_context.h"
+#include "config/built_in_pages.h"
+#include "log/log.h"
+#include "platform/single_instance.h"
+#include "platform/thread.h"
+#include "shell/shell.h"
+#include "supervisor/event_hooks.h"
+#include "supervisor/startup.h"
+
+namespace {
+
+constexpr const char* kInstanceName = "cn.marvo.desktop.single.instance";
+constexpr const char* kMainTitle = "Velquin";
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+}  // namespace
 
 int main() {
-    std::fputs("Velquin: the window is not built yet.\n", stderr);
-    return 0;
+    using namespace velquin;
+
+    if (platform::claim_single_instance(kInstanceName) == platform::InstanceRole::AlreadyRunning) {
+        platform::activate_window_titled(kMainTitle);
+        log::log_line("已有Velquin实例在运行，激活既有窗口后本实例退出");
+        return 0;
+    }
+
+    shell::Builder builder;
+    builder.page_command_handler(commands::handle_page_command)
+        .setup(supervisor::on_setup)
+        .window_event(supervisor::on_window_event);
+
+    config::BuiltInPages pages(config::built_in_page_table());
+    std::optional<config::AppContext> context;
+    auto joined =
+        platform::run_and_join(kContextStack, [&] { context = config::build_app_context(pages); });
+    if (!joined || !context) {
+        std::fputs("无法构建应用上下文\n", stderr);
+        return 101;
+    }
+
+    auto app = builder.build(std::move(*context));
+    if (!app) {
+        std::fprintf(stderr, "构建应用失败：%s\n", app.error().c_str());
+        return 1;
+    }
+    app->run(supervisor::on_run_event);
 }

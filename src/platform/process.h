@@ -4,6 +4,7 @@
 // ends. Children that are released without a wait are reaped, never left as zombies.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@ class PipeReader {
                std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     void close() noexcept;
     bool is_open() const { return native_ != -1; }
+    std::intptr_t native_handle() const { return native_; }
 
   private:
     std::intptr_t native_ = -1;

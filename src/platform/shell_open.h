@@ -1,6 +1,7 @@
 #pragma once
 // Handing links and folders to the desktop.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/result.h"

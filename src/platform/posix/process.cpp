@@ -1,0 +1,319 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace velquin::platform {
+namespace {
+
+std::string errno_text(int code) {
+    char buffer[256];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string("error ") + std::to_string(code);
+}
+
+void close_fd(int fd) noexcept {
+    if (fd >= 0) ::close(fd);  // never retried on EINTR: the descriptor is gone either way
+}
+
+// A close-on-exec pipe whose ends are both above the standard descriptors, so the child's
+// dup2 onto 0..2 can never clobber another of its pipe ends.
+bool make_pipe(int ends[2], int& error) {
+    int raw[2];
+    if (::pipe2(raw, O_CLOEXEC) != 0) {
+        error = errno;
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (raw[i] > 2) {
+            ends[i] = raw[i];
+            continue;
+        }
+        ends[i] = ::fcntl(raw[i], F_DUPFD_CLOEXEC, 3);
+        const int saved = errno;
+        ::close(raw[i]);
+        if (ends[i] < 0) {
+            error = saved;
+            if (i == 1)
+                close_fd(ends[0]);
+            else
+                close_fd(raw[1]);
+            return false;
+        }
+    }
+    return true;
+}
+
+int to_exit_code(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return -1;
+}
+
+// The child's environment: the shell's own with `set_env` replacing same-named variables.
+std::vector<std::string> child_environment(const SpawnRequest& request) {
+    std::vector<std::string> env;
+    for (char** p = environ; p && *p; ++p) {
+        const std::string_view entry(*p);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : request.set_env) replaced = replaced || key == name;
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const auto& [key, value] : request.set_env) env.push_back(key + "=" + value);
+    return env;
+}
+
+}  // namespace
+
+PipeReader& PipeReader::operator=(PipeReader&& other) noexcept {
+    if (this != &other) {
+        close();
+        native_ = std::exchange(other.native_, -1);
+    }
+    return *this;
+}
+
+void PipeReader::close() noexcept {
+    close_fd(static_cast<int>(std::exchange(native_, -1)));
+}
+
+PipeReader::Chunk PipeReader::read(std::span<char> buffer,
+                                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const int fd = static_cast<int>(native_);
+    if (fd < 0) return Chunk{Chunk::Kind::Failed, 0, errno_text(EBADF)};
+    if (deadline) {
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            // Equal to the deadline has not passed it yet.
+            if (now > *deadline) return Chunk{Chunk::Kind::TimedOut, 0, {}};
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count() + 1;
+            pollfd p{fd, POLLIN, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+            if (n > 0) break;
+            if (n < 0 && errno != EINTR) return Chunk{Chunk::Kind::Failed, 0, errno_text(errno)};
+        }
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) return Chunk{Chunk::Kind::Data, static_cast<std::size_t>(n), {}};
+        if (n == 0) return Chunk{Chunk::Kind::End, 0, {}};
+        if (errno != EINTR) return Chunk{Chunk::Kind::Failed, 0, errno_text(errno)};
+    }
+}
+
+struct Child::Impl {
+    pid_t pid = -1;
+    bool reaped = false;
+    std::optional<PipeReader> out;
+    std::optional<PipeReader> err;
+    std::mutex mutex;  // guards `reaped` so that a kill never hits a recycled process id
+
+    ~Impl() {
+        if (pid <= 0 || reaped) return;
+        // Released without a wait: reap it in the background so it never stays a zombie.
+        try {
+            std::thread([pid = pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (...) {
+            int status = 0;
+            ::waitpid(pid, &status, WNOHANG);  // best effort when no thread can be started
+        }
+    }
+};
+
+Child::Child() = default;
+Child::Child(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Child::Child(Child&&) noexcept = default;
+Child& Child::operator=(Child&&) noexcept = default;
+Child::~Child() = default;
+
+bool Child::terminate() noexcept {
+    if (!impl_) return false;
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->reaped) return false;
+    return ::kill(impl_->pid, SIGKILL) == 0;
+}
+
+std::optional<int> Child::wait() noexcept {
+    if (!impl_) return std::nullopt;
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->reaped) return std::nullopt;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(impl_->pid, &status, 0) == impl_->pid) break;
+        if (errno != EINTR) return std::nullopt;
+    }
+    impl_->reaped = true;
+    return to_exit_code(status);
+}
+
+std::optional<int> Child::try_wait() noexcept {
+    if (!impl_) return std::nullopt;
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->reaped) return std::nullopt;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(impl_->pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r != impl_->pid) return std::nullopt;
+    impl_->reaped = true;
+    return to_exit_code(status);
+}
+
+long Child::id() const noexcept {
+    return impl_ ? static_cast<long>(impl_->pid) : -1;
+}
+
+std::optional<PipeReader> Child::take_stdout() {
+    if (!impl_) return std::nullopt;
+    return std::exchange(impl_->out, std::nullopt);
+}
+
+std::optional<PipeReader> Child::take_stderr() {
+    if (!impl_) return std::nullopt;
+    return std::exchange(impl_->err, std::nullopt);
+}
+
+bool Child::has_stdout() const {
+    return impl_ && impl_->out.has_value();
+}
+
+bool Child::has_stderr() const {
+    return impl_ && impl_->err.has_value();
+}
+
+Result<Child> spawn(const SpawnRequest& request) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    int error = 0;
+    auto close_all = [&] {
+        for (int fd : {out[0], out[1], err[0], err[1]}) close_fd(fd);
+    };
+    if ((request.pipe_stdout && !make_pipe(out, error)) ||
+        (request.pipe_stderr && !make_pipe(err, error))) {
+        close_all();
+        return make_error(errno_text(error));
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.empty_stdin)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (request.pipe_stdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (request.pipe_stderr) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // Belt and braces over close-on-exec: descriptors opened by libraries without it must not
+    // leak into the backend either.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // The child starts with default signal dispositions and an empty mask whatever the
+    // shell's threads have set.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string program = request.program.string();
+    std::vector<std::string> args_storage;
+    args_storage.reserve(request.args.size() + 1);
+    args_storage.push_back(program);
+    for (const auto& a : request.args) args_storage.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_storage = child_environment(request);
+    std::vector<char*> envp;
+    for (auto& e : env_storage) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc =
+        request.search_path
+            ? ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
+            : ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close_fd(std::exchange(out[1], -1));
+    close_fd(std::exchange(err[1], -1));
+    if (rc != 0) {
+        close_all();
+        return make_error(errno_text(rc));
+    }
+
+    auto impl = std::make_unique<Child::Impl>();
+    impl->pid = pid;
+    if (out[0] >= 0) impl->out.emplace(out[0]);
+    if (err[0] >= 0) impl->err.emplace(err[0]);
+    return Child(std::move(impl));
+}
+
+Result<CapturedRun> run_captured(SpawnRequest request) {
+    request.empty_stdin = true;
+    request.pipe_stdout = true;
+    request.pipe_stderr = true;
+    auto started = spawn(request);
+    if (!started) return std::move(started).take_error();
+    Child child = std::move(started).value();
+    PipeReader out = *child.take_stdout();
+    PipeReader err = *child.take_stderr();
+
+    CapturedRun run;
+    std::array<char, 8192> buffer;
+    // Both pipes are drained together: a child that fills one while we block on the other
+    // would otherwise never finish.
+    while (out.is_open() || err.is_open()) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        PipeReader* readers[2];
+        std::string* sinks[2];
+        if (out.is_open()) {
+            fds[n] = {static_cast<int>(out.native_handle()), POLLIN, 0};
+            readers[n] = &out;
+            sinks[n++] = &run.out;
+        }
+        if (err.is_open()) {
+            fds[n] = {static_cast<int>(err.native_handle()), POLLIN, 0};
+            readers[n] = &err;
+            sinks[n++] = &run.err;
+        }
+        if (::poll(fds, n, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (nfds_t i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            const auto chunk = readers[i]->read(buffer);
+            if (chunk.kind == PipeReader::Chunk::Kind::Data)
+                sinks[i]->append(buffer.data(), chunk.size);
+            else
+                readers[i]->close();
+        }
+    }
+    const auto code = child.wait();
+    if (!code) return make_error(errno_text(errno));
+    run.exit_code = *code;
+    return run;
+}
+
+}  // namespace velquin::platform

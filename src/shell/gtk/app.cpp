@@ -1,0 +1,92 @@
+// Builder and event loop.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "shell/gtk/app_state.h"
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/web_context.h"
+#include "shell/gtk/window.h"
+#include "shell/shell.h"
+
+namespace velquin::shell {
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Runs once the loop is up: the configured windows first, then the set-up hook.
+gboolean start(gpointer data) {
+    auto& app = *static_cast<AppState*>(data);
+    for (const auto& definition : app.context.windows) {
+        if (!definition.create) continue;
+        auto opened = open_window(app, window_options(definition));
+        if (!opened) fatal("failed to create window `" + definition.label + "`: " + opened.error());
+    }
+    if (app.setup_hook) {
+        auto done = app.setup_hook(app.handle());
+        if (!done) fatal("the set-up hook failed: " + done.error());
+    }
+    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Ready);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+Builder::Builder() = default;
+
+Builder& Builder::page_command_handler(PageCommandHandler handler) {
+    handler_ = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::window_event(WindowEventHook hook) {
+    window_hooks_.push_back(std::move(hook));
+    return *this;
+}
+
+Result<App> Builder::build(config::AppContext context) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return make_error("failed to initialise GTK: no display could be opened");
+    }
+    auto state = std::make_shared<AppState>(std::move(context));
+    state->page_command_handler = std::move(handler_);
+    state->setup_hook = std::move(setup_);
+    state->window_hooks = std::move(window_hooks_);
+    state->main_thread = std::this_thread::get_id();
+    state->web_context = create_web_context(state->context.identity.identifier);
+    state->bridge = install_bridge(state->web_context, *state);
+    return App(std::move(state));
+}
+
+void App::run(RunEventHook on_run_event) {
+    AppState& app = *state_;
+    app.run_hook = std::move(on_run_event);
+    app.loop = g_main_loop_new(nullptr, FALSE);
+    g_idle_add_full(G_PRIORITY_HIGH, start, &app, nullptr);
+    g_main_loop_run(app.loop);
+
+    app.loop_ended = true;
+    app.main_queue().close();
+    for (auto& [label, record] : app.windows()) gtk_widget_destroy(record.window);
+    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Exit);
+    // Threads still running (a start-up thread, the task pool) must not see static
+    // destructors; the log file is unbuffered, so nothing is lost.
+    std::fflush(nullptr);
+    std::_Exit(app.exit_code);
+}
+
+}  // namespace velquin::shell

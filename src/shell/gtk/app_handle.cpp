@@ -1,0 +1,114 @@
+// AppHandle: requests from any thread, carried out on the main thread in the order asked.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "shell/gtk/app_state.h"
+#include "shell/gtk/window.h"
+#include "shell/shell.h"
+
+namespace velquin::shell {
+
+namespace {
+
+Error not_running() {
+    return make_error("the event loop is not running");
+}
+
+Error no_window(std::string_view label) {
+    return make_error("no window with label `" + std::string(label) + "`");
+}
+
+}  // namespace
+
+bool AppHandle::window_exists(std::string_view label) const {
+    return state_ && state_->has_window(label);
+}
+
+Result<void> AppHandle::navigate(std::string_view label, std::string url) const {
+    if (!state_) return not_running();
+    if (!state_->has_window(label)) return no_window(label);
+    AppState* app = state_.get();
+    bool posted = app->run_on_main([app, label = std::string(label), url = std::move(url)] {
+        if (auto record = app->find_window(label)) {
+            webkit_web_view_load_uri(record->view, url.c_str());
+        }
+    });
+    if (!posted) return not_running();
+    return {};
+}
+
+Result<void> AppHandle::build_window(WindowBuild request) const {
+    if (!state_) return not_running();
+    AppState* app = state_.get();
+    auto outcome = std::make_shared<std::promise<Result<void>>>();
+    auto future = outcome->get_future();
+    bool posted = app->post_to_main([app, request = std::move(request), outcome](bool run) {
+        if (!run) {
+            outcome->set_value(make_error("the application is exiting"));
+            return;
+        }
+        outcome->set_value(open_window(*app, window_options(request)));
+    });
+    if (!posted) return not_running();
+    return future.get();
+}
+
+Result<void> AppHandle::focus_window(std::string_view label) const {
+    if (!state_) return not_running();
+    if (!state_->has_window(label)) return no_window(label);
+    AppState* app = state_.get();
+    bool posted = app->run_on_main([app, label = std::string(label)] {
+        if (auto record = app->find_window(label)) present_window(record->window);
+    });
+    if (!posted) return not_running();
+    return {};
+}
+
+void AppHandle::exit(int code) const {
+    if (!state_) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    AppState* app = state_.get();
+    // Always through the loop, also from the main thread: the caller's hook finishes first.
+    bool posted = app->main_queue().post([app, code](bool run) {
+        if (!run || app->exit_started) return;
+        app->exit_started = true;
+        app->exit_code = code;
+        if (app->run_hook) app->run_hook(app->handle(), RunEvent::ExitRequested);
+        app->main_queue().stop();
+        g_main_loop_quit(app->loop);
+    });
+    // Not delivered: the loop has already ended and its clean-up ends the process.
+    (void)posted;
+}
+
+Result<std::filesystem::path> AppHandle::resource_dir() const {
+    GError* error = nullptr;
+    gchar* target = g_file_read_link("/proc/self/exe", &error);
+    if (!target) {
+        std::string text = "cannot resolve the resource directory: ";
+        text += error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        return make_error(std::move(text));
+    }
+    std::filesystem::path exe(target);
+    g_free(target);
+    return exe.parent_path();
+}
+
+void AppHandle::spawn_task(std::function<void()> task) const {
+    if (state_) {
+        state_->tasks.spawn(std::move(task));
+    } else {
+        std::thread(std::move(task)).detach();
+    }
+}
+
+}  // namespace velquin::shell

@@ -1,0 +1,13 @@
+#pragma once
+// The one web context of the application: a persistent profile and the page host.
+#include <string_view>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace velquin::shell {
+
+// Profile under the user's data and cache folders, in a folder named by the identifier,
+// kept between runs.
+WebKitWebContext* create_web_context(std::string_view identifier);
+
+}  // namespace velquin::shell

@@ -1,0 +1,48 @@
+#include "supervisor/line_reader.h"
+
+#include <cstring>
+#include <span>
+
+#include "common/text.h"
+
+namespace velquin::supervisor {
+
+LineReader::LineReader(platform::PipeReader pipe)
+    : pipe_(std::move(pipe)), buffer_(std::make_unique<char[]>(kReadBufferSize)) {}
+
+Line LineReader::next(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::string line;
+    bool complete = false;
+    while (!complete) {
+        if (begin_ == end_) {
+            if (ended_) break;
+            const auto chunk = pipe_.read(std::span(buffer_.get(), kReadBufferSize), deadline);
+            using Kind = platform::PipeReader::Chunk::Kind;
+            if (chunk.kind == Kind::TimedOut) return Line{Line::Kind::TimedOut, {}};
+            if (chunk.kind == Kind::Failed) return Line{Line::Kind::Failed, chunk.error};
+            if (chunk.kind == Kind::End) {
+                ended_ = true;
+                break;
+            }
+            begin_ = 0;
+            end_ = chunk.size;
+        }
+        const char* start = buffer_.get() + begin_;
+        const auto* feed = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        const std::size_t take = feed ? static_cast<std::size_t>(feed - start) + 1 : end_ - begin_;
+        line.append(start, take);
+        begin_ += take;
+        complete = feed != nullptr;
+    }
+    if (!complete && line.empty()) return Line{Line::Kind::End, {}};
+    if (!text::is_valid_utf8(line)) {
+        return Line{Line::Kind::Failed, "stream did not contain valid UTF-8"};
+    }
+    if (complete) {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    return Line{Line::Kind::Text, std::move(line)};
+}
+
+}  // namespace velquin::supervisor

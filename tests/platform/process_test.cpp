@@ -1,0 +1,185 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "support.h"
+
+namespace p = velquin::platform;
+using velquin::test::TempDir;
+using velquin::test::write_script;
+using Kind = p::PipeReader::Chunk::Kind;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string read_all(p::PipeReader& reader) {
+    std::string all;
+    std::array<char, 8192> buffer;
+    for (;;) {
+        const auto chunk = reader.read(buffer);
+        if (chunk.kind != Kind::Data) return all;
+        all.append(buffer.data(), chunk.size);
+    }
+}
+
+p::SpawnRequest sh(std::string script) {
+    p::SpawnRequest r;
+    r.program = "/bin/sh";
+    r.args = {"-c", std::move(script)};
+    r.pipe_stdout = true;
+    r.pipe_stderr = true;
+    return r;
+}
+
+}  // namespace
+
+TEST(Process, ArgumentsArriveUnchangedAndNeverThroughAShell) {
+    TempDir dir;
+    write_script(dir / "echo args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done");
+    p::SpawnRequest r;
+    r.program = dir / "echo args";
+    r.args = {"two words", "\"quoted\"", "$HOME", "", "中文;|&"};
+    r.pipe_stdout = true;
+    auto child = p::spawn(r);
+    ASSERT_TRUE(child) << child.error();
+    auto out = child->take_stdout();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(read_all(*out), "[two words]\n[\"quoted\"]\n[$HOME]\n[]\n[中文;|&]\n");
+    EXPECT_EQ(child->wait(), 0);
+}
+
+TEST(Process, StdoutAndStderrArePipedApart) {
+    auto child = p::spawn(sh("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout();
+    auto err = child->take_stderr();
+    EXPECT_FALSE(child->has_stdout());
+    EXPECT_EQ(read_all(*out), "out\n");
+    EXPECT_EQ(read_all(*err), "err\n");
+    EXPECT_EQ(child->wait(), 3);
+}
+
+TEST(Process, StartFailuresCarryTheSystemsDescription) {
+    TempDir dir;
+    velquin::test::write_file(dir / "plain", "not a program");
+    struct Case {
+        std::filesystem::path program;
+        const char* text;
+    } cases[] = {
+        {dir / "missing", "No such file or directory"},
+        {dir / "plain", "Permission denied"},
+        {dir.path(), "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        p::SpawnRequest r;
+        r.program = c.program;
+        r.pipe_stdout = true;
+        auto child = p::spawn(r);
+        ASSERT_FALSE(child) << c.program;
+        EXPECT_EQ(child.error(), c.text);
+    }
+}
+
+TEST(Process, ChildGetsOnlyItsOwnPipeEnds) {
+    // A descriptor opened without close-on-exec (as a careless library might) stays out too.
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    auto child = p::spawn(sh("ls /proc/self/fd"));
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout();
+    const std::string fds = read_all(*out);
+    ::close(leaky);
+    // ls itself holds one descriptor for the directory it lists.
+    EXPECT_EQ(fds, "0\n1\n2\n3\n");
+    EXPECT_EQ(child->wait(), 0);
+}
+
+TEST(Process, SetEnvReplacesTheInheritedValue) {
+    ::setenv("VELQUIN_TEST_VAR", "inherited", 1);
+    ::setenv("VELQUIN_TEST_KEEP", "kept", 1);
+    auto r = sh("env | grep '^VELQUIN_TEST_' | sort");
+    r.set_env = {{"VELQUIN_TEST_VAR", "replaced"}};
+    auto run = p::run_captured(r);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out, "VELQUIN_TEST_KEEP=kept\nVELQUIN_TEST_VAR=replaced\n");
+}
+
+TEST(Process, SearchPathFindsBareToolNames) {
+    p::SpawnRequest r;
+    r.program = "sh";
+    r.search_path = true;
+    r.args = {"-c", "echo found"};
+    auto run = p::run_captured(r);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->out, "found\n");
+}
+
+TEST(Process, RunCapturedDrainsBothLargeOutputsAndGivesEmptyStdin) {
+    auto run = p::run_captured(
+        sh("head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2; cat; exit 7"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out.size(), 1048576u);
+    EXPECT_EQ(run->err.size(), 1048576u);
+    EXPECT_EQ(run->exit_code, 7);
+}
+
+TEST(Process, TerminateKillsAndWaitReaps) {
+    auto child = p::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->try_wait());
+    EXPECT_TRUE(child->terminate());
+    EXPECT_EQ(child->wait(), -9);
+    // Once reaped, the id may belong to someone else: nothing is signalled any more.
+    EXPECT_FALSE(child->terminate());
+    EXPECT_FALSE(child->wait());
+}
+
+TEST(Process, TerminateOfAnEndedChildIsHarmless) {
+    auto child = p::spawn(sh("exit 0"));
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout();
+    read_all(*out);
+    std::this_thread::sleep_for(50ms);
+    child->terminate();
+    EXPECT_EQ(child->wait(), 0);
+}
+
+TEST(Process, ReleasedChildrenAreReapedNotLeftAsZombies) {
+    for (int i = 0; i < 5; ++i) {
+        auto child = p::spawn(sh("exit 0"));
+        ASSERT_TRUE(child);
+    }
+    // The test-end check waits for all five to be reaped.
+}
+
+TEST(Process, ReadWaitsForTheDeadlineWhenNothingArrives) {
+    auto child = p::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout();
+    std::array<char, 16> buffer;
+    const auto start = std::chrono::steady_clock::now();
+    const auto chunk = out->read(buffer, start + 200ms);
+    EXPECT_EQ(chunk.kind, Kind::TimedOut);
+    EXPECT_GT(std::chrono::steady_clock::now(), start + 200ms);
+    child->terminate();
+    child->wait();
+    EXPECT_EQ(out->read(buffer, std::chrono::steady_clock::now() + 5s).kind, Kind::End);
+}
+
+TEST(Process, ReadWithDeadlineReturnsDataAsItArrives) {
+    auto child = p::spawn(sh("echo hi; exec sleep 30"));
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout();
+    std::array<char, 16> buffer;
+    const auto chunk = out->read(buffer, std::chrono::steady_clock::now() + 10s);
+    ASSERT_EQ(chunk.kind, Kind::Data);
+    EXPECT_EQ(std::string(buffer.data(), chunk.size), "hi\n");
+    child->terminate();
+    child->wait();
+}
