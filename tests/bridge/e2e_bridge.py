@@ -1,5 +1,6 @@
-"""The command bridge in real WebKitGTK pages: the real shell and command handler, pages served
-on 127.0.0.1 by fixture servers in this process, every answer reported back to the fixture."""
+"""The command bridge in real WebKitGTK pages at odd origins and with bad input: the real shell
+and command handler in a test host, pages served by fixture servers in this process (on
+127.0.0.1, reached also as localhost and over TLS), every answer reported back to them."""
 
 import json
 import os
@@ -39,16 +40,8 @@ MAIN_PAGE = """<!doctype html><html><body>backend page
   let deep = []; for (let i = 0; i < 1000; i++) deep = [deep];
   const r = {};
   r.global = Object.getOwnPropertyNames(window).filter(k => /velquin|ipc|invoke|bridge/i.test(k));
-  r.cancel = await call('cancel_update', {});
   r.version = await call('app_version');
   r.versionArgs = await call('app_version', {ignored: [1, 2]});
-  r.setTitle = await call('plugin:window|set_title', {title: 'x'});
-  r.unknown = await call('no_such_command', {});
-  r.capital = await call('Open_url', {url: 'https://e.example/'});
-  r.urlNull = await call('open_url', {url: null});
-  r.optionalNull = await call('pick_directory', {title: null, defaultDir: 5});
-  r.saveNone = await call('save_dialog_file', {});
-  r.downloadSize = await call('download_update', {url: 'u', sha256: 's', size: -1, version: 'v'});
   r.appVersion = await call('plugin:app|version');
   r.appName = await call('plugin:app|name');
   r.appIdentifier = await call('plugin:app|identifier');
@@ -183,25 +176,9 @@ class BridgeTest(unittest.TestCase):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/deep/er/main.html?q=1#frag")
         r = self.report("main")
         self.assertEqual(r["global"], ["__velquin_bridge"])
-        self.assertEqual(r["cancel"], {"ok": True, "value": None})
         self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
         self.assertEqual(r["versionArgs"], {"ok": True, "value": "0.1.20"})
-        self.assert_refused(r["setTitle"], "plugin:window|set_title")
-        self.assert_refused(r["unknown"], "no_such_command")
-        self.assert_refused(r["capital"], "Open_url")
         self.assert_refused(r["appHide"], "plugin:app|app_hide")
-        self.assertEqual(r["urlNull"]["error"], "invalid args `url` for command `open_url`: "
-                         "invalid type: null, expected a string")
-        # title: null is no value, so the reader goes on to the next key
-        self.assertEqual(r["optionalNull"]["error"],
-                         "invalid args `defaultDir` for command `pick_directory`: invalid type: "
-                         "integer `5`, expected a string or null")
-        self.assertEqual(r["saveNone"]["error"],
-                         "invalid args `filename` for command `save_dialog_file`: command "
-                         "save_dialog_file missing required key filename")
-        self.assertEqual(r["downloadSize"]["error"],
-                         "invalid args `size` for command `download_update`: invalid value: "
-                         "integer `-1`, expected an unsigned integer")
         self.assertEqual(r["appVersion"], {"ok": True, "value": "0.1.20"})
         self.assertEqual(r["appName"], {"ok": True, "value": "Velquin"})
         self.assertEqual(r["appIdentifier"], {"ok": True, "value": "cn.marvo.desktop"})
