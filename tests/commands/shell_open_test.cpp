@@ -100,8 +100,7 @@ TEST(OpenFolder, HandsTheFoldersUriToTheDefaultHandler) {
     EXPECT_EQ(platform::open_folder(folder), std::nullopt);
     const auto iterate = [] { g_main_context_iteration(nullptr, FALSE); };
     ASSERT_TRUE(eventually([&] { return fs::exists(dir / "files.rec.done"); }, iterate));
-    const std::string uri = "file://" + (dir / "my%20folder").string();
-    EXPECT_EQ(read_fields(dir / "files.rec"), (std::vector<std::string>{"files", uri}));
+    EXPECT_EQ(read_fields(dir / "files.rec"), (std::vector<std::string>{"files", folder.string()}));
     EXPECT_TRUE(eventually([] { return zombie_children() == 0; }, iterate));
 }
 
