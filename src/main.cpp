@@ -9,8 +9,8 @@
 #include "config/built_in_pages.h"
 #include "log/log.h"
 #include "platform/single_instance.h"
+#include "platform/thread.h"
 #include "shell/shell.h"
-#include "stand_ins.h"
 #include "supervisor/event_hooks.h"
 #include "supervisor/startup.h"
 
@@ -38,8 +38,8 @@ int main() {
 
     config::BuiltInPages pages(config::built_in_page_table());
     std::optional<config::AppContext> context;
-    bool joined =
-        stand_in::run_on_thread(kContextStack, [&] { context = config::build_app_context(pages); });
+    auto joined =
+        platform::run_and_join(kContextStack, [&] { context = config::build_app_context(pages); });
     if (!joined || !context) {
         std::fputs("无法构建应用上下文\n", stderr);
         return 101;

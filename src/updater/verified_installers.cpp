@@ -1,0 +1,43 @@
+#include "updater/verified_installers.h"
+
+#include <system_error>
+
+namespace velquin::updater {
+
+std::optional<FileIdentity> identify_file(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return FileIdentity{size, modified};
+}
+
+bool VerifiedInstallers::remember(const std::filesystem::path& file, const FileIdentity& before,
+                                  std::string sha256) {
+    const auto now = identify_file(file);
+    std::lock_guard guard(lock_);
+    if (!now || *now != before) {
+        records_.erase(file);
+        return false;
+    }
+    records_[file] = VerifiedInstaller{before, std::move(sha256)};
+    return true;
+}
+
+void VerifiedInstallers::forget(const std::filesystem::path& file) {
+    std::lock_guard guard(lock_);
+    records_.erase(file);
+}
+
+std::optional<VerifiedInstaller> VerifiedInstallers::unchanged(
+    const std::filesystem::path& file) const {
+    const auto now = identify_file(file);
+    std::lock_guard guard(lock_);
+    const auto found = records_.find(file);
+    if (!now || found == records_.end() || *now != found->second.identity) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace velquin::updater
