@@ -1,7 +1,7 @@
 // The desktop hand-off for links and folders, with stand-in launchers and handlers that
 // record the arguments they were given.
-#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -96,12 +96,12 @@ void use_handler_tables(const ScratchDir& dir, bool with_folder_handler) {
 TEST(OpenFolder, HandsTheFoldersUriToTheDefaultHandler) {
     ScratchDir dir;
     use_handler_tables(dir, true);
+    gtk_init_check(nullptr, nullptr);  // as in the shell, when there is a display
     const fs::path folder = dir.folder("my folder");
     EXPECT_EQ(platform::open_folder(folder), std::nullopt);
     const auto iterate = [] { g_main_context_iteration(nullptr, FALSE); };
     ASSERT_TRUE(eventually([&] { return fs::exists(dir / "files.rec.done"); }, iterate));
-    const std::string uri = "file://" + (dir / "my%20folder").string();
-    EXPECT_EQ(read_fields(dir / "files.rec"), (std::vector<std::string>{"files", uri}));
+    EXPECT_EQ(read_fields(dir / "files.rec"), (std::vector<std::string>{"files", folder.string()}));
     EXPECT_TRUE(eventually([] { return zombie_children() == 0; }, iterate));
 }
 
