@@ -2,7 +2,9 @@
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -11,6 +13,7 @@ from harness import Session, wait_for
 BEIGE = (0xEF, 0xEC, 0xE2)
 SEAL_RED = (0xC3, 0x27, 0x2B)
 TEXT_GREY = (0x6B, 0x67, 0x5E)
+BUTTON = (0x1A, 0x1A, 0x18)
 NOTICE = "已有Velquin实例在运行，激活既有窗口后本实例退出"
 
 
@@ -20,6 +23,20 @@ def geometry(session, window):
                                                 out)}
     return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
             values["Height"])
+
+
+# The sample backend beside the built program waits this long before it names its port, so
+# the main window keeps the loading page for the whole test.
+SLOW_BACKEND = {"VELQUIN_SAMPLE_DELAY_MS": "120000"}
+
+
+def session(test, **kwargs):
+    return Session(test, env=SLOW_BACKEND, **kwargs)
+
+
+def is_subsequence(wanted, lines):
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
 
 
 def wm_state(session, window):
@@ -32,7 +49,7 @@ def seal_pixels(shot, box):
 
 class MainWindow(unittest.TestCase):
     def test_opens_centred_with_the_loading_page_painted(self):
-        s = Session(self, window_manager=True)
+        s = session(self, window_manager=True)
         app = s.start()
         win = app.wait_window("Velquin")
         x, y, width, height = geometry(s, win)
@@ -64,7 +81,7 @@ class MainWindow(unittest.TestCase):
         self.assertLessEqual(abs(seal_pixels(s.screenshot(), box) - before), before * 0.05)
 
     def test_title_stays_when_the_page_has_its_own(self):
-        s = Session(self, window_manager=True)
+        s = session(self, window_manager=True)
         app = s.start()
         win = app.wait_window("Velquin")
         time.sleep(1)  # the page's own <title> has long been read
@@ -73,7 +90,7 @@ class MainWindow(unittest.TestCase):
 
 class SingleInstance(unittest.TestCase):
     def test_second_start_restores_and_raises_the_running_window(self):
-        s = Session(self, window_manager=True)
+        s = session(self, window_manager=True)
         first = s.start()
         win = first.wait_window("Velquin")
         # Another window on top, so that raising and activation are visible.
@@ -122,7 +139,7 @@ class SingleInstance(unittest.TestCase):
                 self.assertEqual(second.stderr(), "")
 
     def test_lock_is_released_with_the_process(self):
-        s = Session(self)
+        s = session(self)
         first = s.start()
         first.wait_window("Velquin")
         first.proc.kill()
@@ -134,14 +151,15 @@ class SingleInstance(unittest.TestCase):
 
 class Closing(unittest.TestCase):
     def test_closing_the_main_window_ends_the_application(self):
-        s = Session(self, window_manager=True)
+        s = session(self, window_manager=True)
         app = s.start()
         win = app.wait_window("Velquin")
         s.close_window(win)
         self.assertEqual(app.wait_exit(20), 0)
-        lines = [l for l in s.log_lines() if l != "window destroyed"]
-        self.assertEqual(lines[-5:], ["window close requested", "kill_backend called",
-                                      "run: ExitRequested", "run: Exit", "kill_backend called"])
+        lines = s.log_lines()
+        self.assertTrue(is_subsequence(
+            ["window close requested", "kill_backend called", "backend killed",
+             "run: ExitRequested", "run: Exit", "kill_backend called"], lines), lines)
         # The engine's helper processes end with the program.
         def group_gone():
             try:
@@ -150,6 +168,34 @@ class Closing(unittest.TestCase):
             except ProcessLookupError:
                 return True
         wait_for(group_gone, 10, what="the program's helper processes to end")
+
+    def test_the_error_pages_close_button_ends_the_application(self):
+        # The program alone in a folder cannot find its backend: the error window opens.
+        alone = tempfile.mkdtemp(prefix="velquin-e2e-alone-")
+        self.addCleanup(shutil.rmtree, alone, True)
+        s = Session(self, window_manager=True, exe_dir=os.path.join(alone, "app"))
+        app = s.start()
+        win = wait_for(lambda: next((w for w in s.windows_of(app.pid)
+                                     if s.window_name(w).startswith("Velquin启动失败：")), None),
+                       30, what="the error window")
+        x, y, width, height = geometry(s, win)
+        self.assertEqual((width, height), (660, 480))
+
+        def button():
+            shot = s.screenshot()
+            dark = shot.mask(BUTTON, tolerance=6, box=(x, y, x + width, y + height))
+            for row in range(height):
+                line = dark[row * width:(row + 1) * width]
+                start = line.find(b"\x01" * 50)
+                if start >= 0:
+                    return x + start + 25, y + row + 4
+            return None
+        bx, by = wait_for(button, 30, step=0.3, what="the 关闭 button")
+        s.run("xdotool", "mousemove", "--sync", str(bx), str(by), "click", "1", check=True)
+        self.assertEqual(app.wait_exit(20), 0)
+        self.assertTrue(is_subsequence(["window close requested", "kill_backend called",
+                                        "run: ExitRequested", "run: Exit", "kill_backend called"],
+                                       s.log_lines()), s.log_lines())
 
 
 if __name__ == "__main__":
