@@ -34,7 +34,8 @@ int main() {
     auto joined =
         platform::run_and_join(kContextStack, [&] { context = config::build_app_context(pages); });
     if (!joined || !context) {
-        std::fputs("无法构建应用上下文\n", stderr);
+        std::string reason = joined ? std::string("没有得到结果") : joined.error();
+        std::fprintf(stderr, "构建应用上下文失败：%s\n", reason.c_str());
         return 101;
     }
 

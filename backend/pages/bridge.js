@@ -3,8 +3,13 @@
 (function () {
     "use strict";
 
+    // The shell's one internal global; it holds invoke, listen and unlisten.
+    function bridge() {
+        return window.__velquin_bridge;
+    }
+
     function invokeFunction() {
-        return window.__VELQUIN_INVOKE__;
+        return bridge() && bridge().invoke;
     }
 
     // Calls a native command with named JSON arguments; resolves with its answer, rejects
@@ -20,11 +25,11 @@
     // Listens for a page event (e.g. "marvo://update-progress") through the shell's built-in
     // event commands; resolves with a function that stops listening.
     function listen(event, handler) {
-        const fn = window.__VELQUIN_LISTEN__;
-        if (typeof fn !== "function") {
+        const b = bridge();
+        if (!b || typeof b.listen !== "function") {
             return Promise.reject(new Error("event listening is not available"));
         }
-        return fn(event, handler);
+        return b.listen(event, handler).then((id) => () => b.unlisten(event, id));
     }
 
     // Appends one JSON line to the test's report file (VELQUIN_SAMPLE_REPORT).

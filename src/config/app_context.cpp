@@ -68,6 +68,7 @@ AppContext build_app_context(const BuiltInPages& pages) {
     context.package = {kProductName, package_version(), "orlap",
                        "Velquin · 自建题库刷题应用（桌面壳：托管本地 Spring Boot 后端）",
                        "orlap-desktop"};
+    context.permissions = build_permissions();
     return context;
 }
 

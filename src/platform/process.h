@@ -72,6 +72,7 @@ class Child {
     // Exit code 1 on Windows, SIGKILL elsewhere. False when it could not be signalled.
     bool terminate() noexcept;
     // Blocks until the process ends; its exit code (or -signal), nothing when the wait failed.
+    // Another thread may terminate() meanwhile.
     std::optional<int> wait() noexcept;
     // Whether it has ended, without blocking; the exit code if so.
     std::optional<int> try_wait() noexcept;

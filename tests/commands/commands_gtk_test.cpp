@@ -28,10 +28,17 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
     ScratchDir dir;
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("APPDATA", dir.folder("appdata").c_str(), 1);  // the log goes here
-    unsetenv("USERPROFILE");
+    setenv("USERPROFILE", dir.folder("profile").c_str(), 1);
+    const fs::path downloads = dir.folder("profile/Downloads");
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     const fs::path chosen = dir.folder("chosen"), saved = dir.folder("saved");
 
+    {
+        Person person("xdotool key alt+s");  // accepts the folder it opened in
+        const auto r = commands::pick_directory(std::nullopt, std::nullopt);
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(*r, std::optional<std::string>(downloads.string()));
+    }
     {
         Person person("xdotool key ctrl+l; xdotool type --delay 20 '" + chosen.string() +
                       "/'; sleep 0.3; xdotool key Return");
@@ -60,17 +67,18 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         EXPECT_EQ(*r, std::nullopt);
     }
     {
-        Person person("xdotool key alt+s");  // accepts the folder it opened in
+        Person person("xdotool key alt+s");
         const auto r = commands::pick_directory(" ", std::nullopt);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, std::optional<std::string>(saved.string()));
     }
     const std::string log = read_all(dir / "appdata" / "cn.marvo.desktop" / "desktop.log");
+    EXPECT_NE(log.find("] pick_directory: " + downloads.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] pick_directory: " + chosen.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] pick_directory: " + saved.string() + "\n"), std::string::npos) << log;
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
-    EXPECT_EQ(lines, 2u) << "a cancelled pick and the saves log nothing:\n" << log;
+    EXPECT_EQ(lines, 3u) << "a cancelled pick and the saves log nothing:\n" << log;
 }
 
 }  // namespace

@@ -25,12 +25,16 @@ Session(test, window_manager=False, exe_dir=None, env=None)
     env:     extra environment variables for every program started.
     .start(extra_env=None) -> App      .sandbox (Path) .env (dict)  .display (":N")
     .log_path / .log_lines() -> list of messages (time stamps removed)
-    .screenshot(window=None) -> Image   .windows(title) -> [ids]   .close_window(id)
+    .screenshot(window=None) -> Image   .windows(title, pid=None) -> [ids]
+    .windows_of(pid) -> [ids]   .window_name(id) -> str   .close_window(id)
+    .geometry(id) -> (x, y, width, height)
+in_order(wanted, lines) -> True when the wanted lines occur in this order
     .xprop(id, prop) -> str            .maximize(id)  .minimize(id)  .active_window()
     .run(*cmd) -> CompletedProcess, on the session's display
 App: .proc .pid  .wait_window(title, timeout)  .wait_log(line, timeout, prefix=False)
      .wait_exit(timeout) -> exit code   .stderr() -> text
 Image: .width .height .pixel(x, y) -> (r, g, b)  .count(rgb, tolerance, box=None)
+       .mask(rgb, tolerance, box=None) -> bytes of 0/1 per pixel, row by row
        .find(rgb, tolerance, box=None) -> (x, y) or None
 """
 
@@ -62,6 +66,12 @@ def wait_for(predicate, timeout, step=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(step)
+
+
+def in_order(wanted, lines):
+    """True when `wanted` occur in `lines` in this order (other lines may come between)."""
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
 
 
 class Image:
@@ -105,6 +115,10 @@ class Image:
             bits &= int.from_bytes(region[channel::3].translate(table), "big")
         size = len(region) // 3
         return bits.to_bytes(size, "big"), x0, y0, x1 - x0
+
+    def mask(self, rgb, tolerance=8, box=None):
+        """One byte per pixel of the box, row by row: 1 where the colour is near rgb."""
+        return self._mask(rgb, tolerance, box)[0]
 
     def count(self, rgb, tolerance=8, box=None):
         return self._mask(rgb, tolerance, box)[0].count(1)
@@ -257,9 +271,25 @@ class Session:
         cmd = ["xdotool", "search", "--onlyvisible"]
         if pid is not None:
             cmd += ["--pid", str(pid)]
-        out = self.run(*cmd, "--name", ".*").stdout.split()
+        pattern = "^" + re.sub(r"([!-/:-@\[-`{-~])", r"\\\1", title) + "$"
+        out = self.run(*cmd, "--name", pattern).stdout.split()
         return [int(w) for w in out if self.run("xdotool", "getwindowname", w).stdout
                 .rstrip("\n") == title]
+
+    def windows_of(self, pid):
+        """Every visible window of the process."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "")
+        return [int(w) for w in out.stdout.split()]
+
+    def window_name(self, window):
+        return self.run("xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's inner area on the screen."""
+        out = self.run("xwininfo", "-id", str(window)).stdout
+        values = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out))
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
 
     def active_window(self):
         m = re.search(r"window id # (0x[0-9a-f]+)", self.xprop("root", "_NET_ACTIVE_WINDOW"))

@@ -13,6 +13,10 @@ LOCK_CONFLICT = ("数据文件正被另一个Velquin实例占用（浏览器版V
                  "请先关闭它再启动）。")
 
 
+BEIGE = (0xEF, 0xEC, 0xE2)  # the loading page
+SMOKE_GREEN = (0x1F, 0x6F, 0x5C)  # the sample backend's smoke.html
+
+
 def reports(path):
     try:
         return [json.loads(line) for line in Path(path).read_text().splitlines()]
@@ -62,6 +66,11 @@ class BackendStart(unittest.TestCase):
         loaded = wait_for(lambda: [r for r in reports(s.report) if r.get("event") == "loaded"],
                           30, what="the page's load report")
         self.assertEqual(loaded[0]["href"], url)
+        # What a person sees: the backend's page (its own green) in place of the loading page.
+        shot = wait_for(lambda: (lambda im: im if im.count(SMOKE_GREEN) > im.width * im.height // 2
+                                 else None)(s.screenshot(win)), 20, step=0.3,
+                        what="the backend's page painted")
+        self.assertEqual(shot.count(BEIGE, tolerance=2), 0)
 
         lines = s.log_lines()
         self.assertIn(f"ORLAP_DATA_DIR={data}", lines)

@@ -137,7 +137,20 @@ TEST(Process, TerminateKillsAndWaitReaps) {
     EXPECT_EQ(child->wait(), -9);
     // Once reaped, the id may belong to someone else: nothing is signalled any more.
     EXPECT_FALSE(child->terminate());
-    EXPECT_FALSE(child->wait());
+    EXPECT_EQ(child->wait(), -9);
+}
+
+TEST(Process, TerminateFromAnotherThreadEndsAWait) {
+    auto child = p::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(child);
+    std::optional<int> code;
+    std::thread waiter([&] { code = child->wait(); });
+    std::this_thread::sleep_for(100ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(child->terminate());  // must not wait for the waiter
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(code, -9);
 }
 
 TEST(Process, TerminateOfAnEndedChildIsHarmless) {

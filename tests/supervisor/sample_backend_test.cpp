@@ -59,7 +59,7 @@ TEST_F(SampleBackend, ServesItsPageAndReports) {
     ASSERT_TRUE(port) << port.error();
     const std::string base = "http://127.0.0.1:" + std::to_string(*port);
     EXPECT_THAT(curl({base + "/"}), testing::HasSubstr("Velquin sample backend"));
-    EXPECT_THAT(curl({base + "/bridge.js"}), testing::HasSubstr("__VELQUIN_INVOKE__"));
+    EXPECT_THAT(curl({base + "/bridge.js"}), testing::HasSubstr("velquinSample"));
     curl({"-X", "POST", "--data-binary", "{\"a\":\"中文\"}", base + "/report"});
     EXPECT_EQ(velquin::test::read_file(report), "{\"a\":\"中文\"}\n");
     EXPECT_THAT(log.lines(), testing::Contains("[java] Starting SampleBackend with data dir " +

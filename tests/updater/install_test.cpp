@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <thread>
@@ -119,7 +120,11 @@ TEST_F(InstallUpdate, RunnerWaitsInstallsCleansUpAndStartsTheNewExecutable) {
     put_verified_installer(kStandInInstaller);
     platform::Child old = start_old_executable();
 
-    ASSERT_TRUE(install_update_with(setup(old.id()), kVersion).ok());
+    // An inherited variable of that name is replaced on the runner.
+    ::setenv("MARVO_INSTALL_DIR", "/nonexistent", 1);
+    const auto installed = install_update_with(setup(old.id()), kVersion);
+    ::unsetenv("MARVO_INSTALL_DIR");
+    ASSERT_TRUE(installed.ok()) << installed.error();
     EXPECT_EQ(logs_, std::vector<std::string>{"install_update: spawning runner, install_dir=" +
                                               install_dir().string()});
     EXPECT_EQ(sleeps_, std::vector<std::chrono::milliseconds>{1200ms});

@@ -118,13 +118,26 @@ PipeReader::Chunk PipeReader::read(std::span<char> buffer,
 
 struct Child::Impl {
     pid_t pid = -1;
-    bool reaped = false;
+    // Guards the reaping, so that a kill never hits a recycled process id. Never held while
+    // blocking: a terminate() from another thread must not wait for the child to end.
+    std::mutex mutex;
+    std::optional<int> exit_code;  // set once reaped
     std::optional<PipeReader> out;
     std::optional<PipeReader> err;
-    std::mutex mutex;  // guards `reaped` so that a kill never hits a recycled process id
+
+    // Reaps the child if it has ended. Lock held.
+    std::optional<int> reap() {
+        if (exit_code) return exit_code;
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (r == pid) exit_code = to_exit_code(status);
+        return exit_code;
+    }
 
     ~Impl() {
-        if (pid <= 0 || reaped) return;
+        if (pid <= 0 || exit_code) return;
         // Released without a wait: reap it in the background so it never stays a zombie.
         try {
             std::thread([pid = pid] {
@@ -148,34 +161,27 @@ Child::~Child() = default;
 bool Child::terminate() noexcept {
     if (!impl_) return false;
     std::lock_guard lock(impl_->mutex);
-    if (impl_->reaped) return false;
+    if (impl_->exit_code) return false;
     return ::kill(impl_->pid, SIGKILL) == 0;
 }
 
 std::optional<int> Child::wait() noexcept {
     if (!impl_) return std::nullopt;
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->reaped) return std::nullopt;
-    int status = 0;
-    for (;;) {
-        if (::waitpid(impl_->pid, &status, 0) == impl_->pid) break;
-        if (errno != EINTR) return std::nullopt;
+    // Waits for the end without reaping (WNOWAIT), so the id stays reserved until the reap
+    // below, under the lock.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(impl_->pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno == EINTR) continue;
+        break;  // already reaped by another wait, or not our child
     }
-    impl_->reaped = true;
-    return to_exit_code(status);
+    std::lock_guard lock(impl_->mutex);
+    return impl_->reap();
 }
 
 std::optional<int> Child::try_wait() noexcept {
     if (!impl_) return std::nullopt;
     std::lock_guard lock(impl_->mutex);
-    if (impl_->reaped) return std::nullopt;
-    int status = 0;
-    pid_t r;
-    while ((r = ::waitpid(impl_->pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (r != impl_->pid) return std::nullopt;
-    impl_->reaped = true;
-    return to_exit_code(status);
+    return impl_->reap();
 }
 
 long Child::id() const noexcept {

@@ -1,6 +1,6 @@
 #include "platform/shell_open.h"
 
-#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include "platform/process.h"
 
@@ -29,8 +29,13 @@ std::optional<OpenFolderError> open_folder(const std::filesystem::path& folder) 
     GFile* file = g_file_new_for_path(folder.c_str());
     gchar* uri = g_file_get_uri(file);
     g_object_unref(file);
+    // With the display's launch context the file manager may take the focus it was asked for.
+    GdkDisplay* display = gdk_display_get_default();
+    GAppLaunchContext* context =
+        display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
     GError* error = nullptr;
-    const gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    const gboolean launched = g_app_info_launch_default_for_uri(uri, context, &error);
+    if (context) g_object_unref(context);
     g_free(uri);
     if (launched) return std::nullopt;
     OpenFolderError failure;

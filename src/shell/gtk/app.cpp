@@ -67,7 +67,8 @@ Result<App> Builder::build(config::AppContext context) {
     state->setup_hook = std::move(setup_);
     state->window_hooks = std::move(window_hooks_);
     state->main_thread = std::this_thread::get_id();
-    state->web_context = create_web_context(state->context.identity.identifier);
+    state->web_context =
+        create_web_context(state->context.identity.identifier, state->context.pages.get());
     state->bridge = install_bridge(state->web_context, *state);
     return App(std::move(state));
 }

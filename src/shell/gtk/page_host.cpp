@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/built_in_pages.h"
+#include "config/page_chain.h"
 
 namespace velquin::shell {
 
@@ -17,7 +18,15 @@ bool has_scheme(std::string_view text) {
     return g_uri_is_valid(std::string(text).c_str(), G_URI_FLAGS_NONE, nullptr);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
+std::optional<std::string> find_page(const config::BuiltInPages* pages, std::string_view path) {
+    if (!pages) return config::serve_built_in_page(path);
+    for (const std::string& key : config::page_candidates(path)) {
+        if (auto page = pages->get(key)) return page;
+    }
+    return std::nullopt;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!is_page_host_url(uri ? uri : "")) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page host");
@@ -27,7 +36,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     }
     // The path as the engine parsed it, still percent-encoded: the page chain decodes it.
     const char* path = webkit_uri_scheme_request_get_path(request);
-    std::optional<std::string> page = config::serve_built_in_page(path ? path : "");
+    std::optional<std::string> page =
+        find_page(static_cast<const config::BuiltInPages*>(data), path ? path : "");
     if (!page) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "page not found");
         webkit_uri_scheme_request_finish_error(request, error);
@@ -67,9 +77,11 @@ bool is_page_host_url(std::string_view url) {
     return ours;
 }
 
-void register_page_host(WebKitWebContext* context) {
+void register_page_host(WebKitWebContext* context, const config::BuiltInPages* pages) {
     std::string scheme(kPageScheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+    // The pages object outlives the context: both live until the process ends.
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
+                                           const_cast<config::BuiltInPages*>(pages), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -6,6 +6,10 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
+namespace velquin::config {
+class BuiltInPages;
+}
+
 namespace velquin::shell {
 
 inline constexpr std::string_view kPageScheme = "velquin";
@@ -17,7 +21,8 @@ std::string page_url(std::string_view page);
 // True for an address of the page host (scheme and host compared exactly).
 bool is_page_host_url(std::string_view url);
 
-// Once per web context, before any page loads.
-void register_page_host(WebKitWebContext* context);
+// Once per web context, before any page loads. Pages come from `pages`, or from the
+// compiled-in table when it is null.
+void register_page_host(WebKitWebContext* context, const config::BuiltInPages* pages);
 
 }  // namespace velquin::shell

@@ -8,7 +8,8 @@
 
 namespace velquin::shell {
 
-WebKitWebContext* create_web_context(std::string_view identifier) {
+WebKitWebContext* create_web_context(std::string_view identifier,
+                                     const config::BuiltInPages* pages) {
     std::string id(identifier);
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
@@ -25,7 +26,7 @@ WebKitWebContext* create_web_context(std::string_view identifier) {
     g_free(cache_dir);
     g_free(data_dir);
 
-    register_page_host(context);
+    register_page_host(context, pages);
     return context;
 }
 

@@ -4,10 +4,15 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
+namespace velquin::config {
+class BuiltInPages;
+}
+
 namespace velquin::shell {
 
 // Profile under the user's data and cache folders, in a folder named by the identifier,
 // kept between runs.
-WebKitWebContext* create_web_context(std::string_view identifier);
+WebKitWebContext* create_web_context(std::string_view identifier,
+                                     const config::BuiltInPages* pages);
 
 }  // namespace velquin::shell

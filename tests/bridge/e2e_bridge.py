@@ -1,0 +1,258 @@
+"""The command bridge in real WebKitGTK pages at odd origins and with bad input: the real shell
+and command handler in a test host, pages served by fixture servers in this process (on
+127.0.0.1, reached also as localhost and over TLS), every answer reported back to them."""
+
+import json
+import os
+import subprocess
+import tempfile
+import threading
+import unittest
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+from harness import Session, wait_for
+
+ACL = "Command {} not allowed by ACL"
+
+# Shared by every page: call(), report(), sleep(); results go to the main fixture.
+PRELUDE = """
+const B = window.__velquin_bridge;
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+async function call(cmd, args) {
+  try { return {ok: true, value: await B.invoke(cmd, args)}; }
+  catch (e) { return {ok: false, error: String(e)}; }
+}
+async function raw(path, init) {
+  try { const r = await fetch('velquin-ipc://localhost/' + path, init);
+        return {status: r.status, text: await r.text()}; }
+  catch (e) { return {status: 0, text: String(e)}; }
+}
+function report(name, value) {
+  return fetch('REPORT/report/' + name, {method: 'POST', mode: 'no-cors', body: JSON.stringify(value)});
+}
+"""
+
+MAIN_PAGE = """<!doctype html><html><body>backend page
+<iframe src="FRAME_URL"></iframe>
+<script>PRELUDE
+(async () => {
+  let deep = []; for (let i = 0; i < 1000; i++) deep = [deep];
+  const r = {};
+  r.global = Object.getOwnPropertyNames(window).filter(k => /velquin|ipc|invoke|bridge/i.test(k));
+  r.version = await call('app_version');
+  r.versionArgs = await call('app_version', {ignored: [1, 2]});
+  r.appVersion = await call('plugin:app|version');
+  r.appName = await call('plugin:app|name');
+  r.appIdentifier = await call('plugin:app|identifier');
+  r.shellVersion = await call('plugin:app|shell_version');
+  r.windowTitle = await call('plugin:window|title');
+  r.appHide = await call('plugin:app|app_hide');
+  r.bytes = await call('open_url', new Uint8Array([1, 2, 3]));
+  r.notObject = await call('open_url', [1]);
+  r.huge = await call('app_version', {blob: 'x'.repeat(50 * 1024 * 1024)});
+  r.deep = await call('app_version', deep);
+  r.get = await raw('app_version');
+  r.noCommand = await raw('', {method: 'POST', body: '{}'});
+  r.badJson = await raw('app_version', {method: 'POST', body: '{'});
+  r.badJsonRefused = await raw('plugin:window|close', {method: 'POST', body: '{'});
+  await report('main', r);
+
+  const got = [];
+  const e = {};
+  e.id = await B.listen('bridge-test', m => got.push(m));
+  e.emit = await call('plugin:event|emit', {event: 'bridge-test', payload: {n: 1}});
+  e.emitTo = await call('plugin:event|emit_to', {target: 'main', event: 'bridge-test', payload: {n: 2}});
+  e.emitElsewhere = await call('plugin:event|emit_to', {target: 'error', event: 'bridge-test', payload: {n: 3}});
+  e.other = await call('plugin:event|emit', {event: 'other-event', payload: {n: 4}});
+  await sleep(500);
+  e.before = got.slice();
+  e.unlisten = await call('plugin:event|unlisten', {event: 'bridge-test', eventId: e.id});
+  await call('plugin:event|emit', {event: 'bridge-test', payload: {n: 5}});
+  await sleep(500);
+  e.after = got.slice();
+  e.unknownId = await call('plugin:event|unlisten', {event: 'bridge-test', eventId: 99999});
+  e.badName = await call('plugin:event|listen', {event: 'bad name', handler: 1});
+  e.noHandler = await call('plugin:event|listen', {event: 'bridge-test'});
+  await report('events', e);
+})();
+</script></body></html>"""
+
+FRAME_PAGE = """<!doctype html><html><body>frame<script>PRELUDE
+(async () => {
+  await report('frame', {version: await call('app_version'),
+                         listen: await call('plugin:event|listen', {event: 'bridge-test', handler: 7}),
+                         builtIn: await call('plugin:app|version')});
+})();
+</script></body></html>"""
+
+# Every call from a page that the grants do not admit.
+REFUSED_CALLS = """
+  const r = {};
+  for (const c of ['app_version', 'cancel_update', 'plugin:app|version', 'plugin:event|listen'])
+    r[c] = await call(c, {event: 'x', handler: 1});
+  await report(NAME, r);
+"""
+
+SIMPLE_PAGE = "<!doctype html><html><body>page<script>PRELUDE\n(async () => {" \
+              + REFUSED_CALLS.replace("NAME", "'page-' + location.protocol.replace(':', '')") \
+              + "})();</script></body></html>"
+
+
+class Fixture(BaseHTTPRequestHandler):
+    pages = {}
+    reports = {}
+    lock = threading.Lock()
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        body = self.pages.get(self.path.split("?")[0])
+        if body is None:
+            self.send_error(404)
+            return
+        data = body.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_POST(self):
+        data = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if self.path.startswith("/report/"):
+            with self.lock:
+                self.reports[self.path[len("/report/"):]] = json.loads(data)
+        self.send_response(204)
+        self.end_headers()
+
+
+def serve(test, tls=None):
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Fixture)
+    if tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+
+    def stop():
+        server.shutdown()
+        server.server_close()
+        thread.join()
+    test.addCleanup(stop)
+    return server.server_address[1]
+
+
+class BridgeTest(unittest.TestCase):
+    def setUp(self):
+        Fixture.reports = {}
+        self.port = serve(self)
+        self.report_base = f"http://127.0.0.1:{self.port}"
+        prelude = PRELUDE.replace("REPORT", self.report_base)
+        self.frame_port = serve(self)
+        Fixture.pages = {
+            "/deep/er/main.html": MAIN_PAGE.replace("PRELUDE", prelude).replace(
+                "FRAME_URL", f"http://localhost:{self.frame_port}/frame.html"),
+            "/frame.html": FRAME_PAGE.replace("PRELUDE", prelude),
+            # reports to its own server, which may speak TLS
+            "/simple.html": SIMPLE_PAGE.replace("PRELUDE", PRELUDE.replace("REPORT", "")),
+        }
+        self.prelude = prelude
+
+    def report(self, name, timeout=60):
+        return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
+
+    def start(self, **env):
+        s = Session(self)
+        return s, s.start(extra_env={k: v for k, v in env.items() if v is not None})
+
+    def assert_refused(self, answer, command):
+        self.assertEqual(answer, {"ok": False, "error": ACL.format(command)})
+
+    def test_backend_page_calls_through_the_grant_table(self):
+        self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/deep/er/main.html?q=1#frag")
+        r = self.report("main")
+        self.assertEqual(r["global"], ["__velquin_bridge"])
+        self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
+        self.assertEqual(r["versionArgs"], {"ok": True, "value": "0.1.20"})
+        self.assert_refused(r["appHide"], "plugin:app|app_hide")
+        self.assertEqual(r["appVersion"], {"ok": True, "value": "0.1.20"})
+        self.assertEqual(r["appName"], {"ok": True, "value": "Velquin"})
+        self.assertEqual(r["appIdentifier"], {"ok": True, "value": "cn.marvo.desktop"})
+        self.assertEqual(r["shellVersion"], {"ok": True, "value": "0.1.20"})
+        self.assertEqual(r["windowTitle"], {"ok": False, "error":
+                         "Command plugin:window|title is not provided by this shell"})
+        self.assertEqual(r["bytes"]["error"],
+                         "invalid args `url` for command `open_url`: command open_url expected a "
+                         "value for key url but the IPC call used a bytes payload")
+        self.assertEqual(r["notObject"]["error"], "invalid args `url` for command `open_url`: "
+                         "command open_url missing required key url")
+        self.assertEqual(r["huge"], {"ok": True, "value": "0.1.20"})
+        self.assertFalse(r["deep"]["ok"])
+        self.assertTrue(r["deep"]["error"].startswith("invalid bridge message"))
+        self.assertEqual(r["get"], {"status": 400, "text": "invalid bridge message"})
+        self.assertEqual(r["noCommand"], {"status": 400, "text": "invalid bridge message"})
+        self.assertEqual(r["badJson"]["status"], 400)
+        self.assertTrue(r["badJson"]["text"].startswith("invalid bridge message"))
+        self.assertEqual(r["badJsonRefused"],
+                         {"status": 400, "text": ACL.format("plugin:window|close")})
+
+        # The cross-origin iframe is judged by its own origin, http://localhost:<port>.
+        f = self.report("frame")
+        self.assert_refused(f["version"], "app_version")
+        self.assert_refused(f["listen"], "plugin:event|listen")
+        self.assert_refused(f["builtIn"], "plugin:app|version")
+
+    def test_events_reach_listeners_until_unlisten(self):
+        self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/deep/er/main.html")
+        e = self.report("events")
+        self.assertIsInstance(e["id"], int)
+        for key in ("emit", "emitTo", "emitElsewhere", "other", "unlisten", "unknownId"):
+            self.assertEqual(e[key], {"ok": True, "value": None}, key)
+        self.assertEqual(e["before"], [
+            {"event": "bridge-test", "id": e["id"], "payload": {"n": 1}},
+            {"event": "bridge-test", "id": e["id"], "payload": {"n": 2}},
+        ])
+        self.assertEqual(e["after"], e["before"])
+        self.assertFalse(e["badName"]["ok"])
+        self.assertEqual(e["noHandler"]["error"], "invalid args `handler` for command "
+                         "`plugin:event|listen`: command plugin:event|listen missing required "
+                         "key handler")
+
+    def test_localhost_and_https_pages_are_refused_every_call(self):
+        self.start(VELQUIN_TEST_URL=f"http://localhost:{self.port}/simple.html")
+        for command, answer in self.report("page-http").items():
+            self.assert_refused(answer, command)
+
+        folder = Path(tempfile.mkdtemp(prefix="velquin-tls-"))
+        self.addCleanup(lambda: [p.unlink() for p in folder.iterdir()] and folder.rmdir())
+        cert, key = folder / "cert.pem", folder / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-keyout", str(key), "-out", str(cert)],
+                       check=True, capture_output=True)
+        tls_port = serve(self, tls=(str(cert), str(key)))
+        self.start(VELQUIN_TEST_URL=f"https://127.0.0.1:{tls_port}/simple.html",
+                   VELQUIN_TEST_IGNORE_TLS="1")
+        for command, answer in self.report("page-https").items():
+            self.assert_refused(answer, command)
+
+    def test_own_pages_loading_allowed_error_window_refused(self):
+        script = self.prelude + "(async () => { await report(NAME, {version: await call(" \
+            "'app_version'), listen: await call('plugin:event|listen', {event: 'x', handler: 1})" \
+            "}); })();"
+        self.start(VELQUIN_TEST_EVAL_MAIN=script.replace("NAME", "'loading'"),
+                   VELQUIN_TEST_ERROR_WINDOW="1",
+                   VELQUIN_TEST_EVAL_ERROR=script.replace("NAME", "'error'"))
+        loading = self.report("loading")
+        self.assertEqual(loading["version"], {"ok": True, "value": "0.1.20"})
+        self.assertTrue(loading["listen"]["ok"])
+        error = self.report("error")
+        self.assert_refused(error["version"], "app_version")
+        self.assert_refused(error["listen"], "plugin:event|listen")
+
+
+if __name__ == "__main__":
+    unittest.main()
