@@ -8,6 +8,7 @@ export WINEDEBUG=-all
 stop_wine() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
 trap stop_wine EXIT
 cmake --preset windows
+mkdir -p "$WINEPREFIX"
 # One server for the whole run, not one per idle gap.
 wineserver -p
 tools/wine-run.sh cmd /c exit 0 </dev/null >/dev/null 2>&1
