@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -123,7 +124,7 @@ http {{
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGKILL)
         self.proc.wait(10)
-        subprocess.run(["rm", "-rf", str(self.dir)])
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class Page:
@@ -200,7 +201,7 @@ class DownloadAndInstall(UpdateTest):
     def test_download_cancel_resume_verify_and_hand_off(self):
         # The program runs from its own folder, which therefore is the install folder.
         app_dir = Path(tempfile.mkdtemp(prefix="velquin-app-"))
-        self.addCleanup(subprocess.run, ["rm", "-rf", str(app_dir)])
+        self.addCleanup(shutil.rmtree, app_dir, True)
         build_exe = Path(os.environ["VELQUIN_EXE"])
         (app_dir / "resources").symlink_to(build_exe.parent / "resources")
         s = self.session(exe_dir=app_dir)
@@ -289,6 +290,69 @@ class DownloadAndInstall(UpdateTest):
         wait_for(lambda: [p for p, _ in holding(self.marker)] == [server.proc.pid], 20,
                  what="the program's processes gone")
         self.assertEqual(started.read_text(), "started\n")
+
+
+class CheckOverTls(UpdateTest):
+    """The program built with the update host 127.0.0.1 and the loopback test port (otherwise
+    the same program), against nginx over TLS with a certificate made here."""
+
+    def setUp(self):
+        super().setUp()
+        self.port = int(os.environ["VELQUIN_E2E_UPDATE_PORT"])
+        self.exe = os.environ["VELQUIN_LOOPBACK_EXE"]
+        self.certs = Path(tempfile.mkdtemp(prefix="velquin-tls-"))
+        self.addCleanup(shutil.rmtree, self.certs, True)
+        self.cert, self.key = self.certs / "cert.pem", self.certs / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", str(self.key), "-out", str(self.cert)],
+                       check=True, capture_output=True)
+        self.www = self.certs / "www"
+        (self.www / "updates").mkdir(parents=True)
+        self.latest = self.www / "updates" / "latest.json"
+
+    def test_newer_same_and_missing_manifest(self):
+        s = self.session(exe=self.exe)
+        server = self.nginx(self.www, self.port, tls=(self.cert, self.key))
+        self.latest.write_text(json.dumps({
+            "url": " https://127.0.0.1/x.exe", "channel": "stable", "version": "0.1.20-1",
+            "sha256": "  " + "ABCDEF0123456789" * 4 + " "}))
+        app, page = self.start(s, CURL_CA_BUNDLE=str(self.cert))
+
+        page.click("check")
+        offered = page.answer("check_update", 1)
+        self.assertTrue(offered["ok"], offered)
+        self.assertEqual(list(offered["value"].items()), [
+            ("version", "0.1.20-1"), ("url", " https://127.0.0.1/x.exe"),
+            ("sha256", "abcdef0123456789" * 4), ("size", 0), ("notes", None)])
+        # The page takes the answer as the manifest to download.
+        wait_for(lambda: {"event": "status", "id": "manifest-status",
+                          "text": "Version 0.1.20-1, 0.0 KB"} in reports(page.report), 10,
+                 what="the manifest shown")
+
+        self.latest.write_text('{"version": "0.1.20", "url": "u", "sha256": "s"}')
+        page.click("check")
+        self.assertEqual(page.answer("check_update", 2),
+                         {"command": "check_update", "ok": True, "value": None})
+
+        self.latest.unlink()
+        page.click("check")
+        self.assertEqual(page.answer("check_update", 3),
+                         {"command": "check_update", "ok": False, "error": NO_SERVER})
+        self.assertEqual([r[:2] for r in server.requests()],
+                         [["/updates/latest.json", "200"]] * 2 + [["/updates/latest.json",
+                                                                    "404"]])
+
+    def test_a_server_the_system_does_not_trust_is_refused(self):
+        s = self.session(exe=self.exe)
+        server = self.nginx(self.www, self.port, tls=(self.cert, self.key))
+        self.latest.write_text('{"version": "9.0.0", "url": "u", "sha256": "s"}')
+        app, page = self.start(s)
+        page.click("check")
+        self.assertEqual(page.answer("check_update", 1),
+                         {"command": "check_update", "ok": False, "error": NO_SERVER})
+        self.assertEqual(server.requests(), [])  # refused in the handshake
 
 
 if __name__ == "__main__":
