@@ -136,7 +136,7 @@ TEST(Permissions, StoredOrdersAndShellVersion) {
         words("set_as_windows_menu_for_nsapp"));
 }
 
-// The rows as Part of the grant rules lists them, written out independently of the data.
+// The 102 rows, written out independently of the data tables.
 const std::map<std::string, std::string> kExpectedRows = {
     {"",
      "app_version cancel_update check_update download_update install_update open_directory "

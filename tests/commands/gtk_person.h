@@ -25,14 +25,14 @@ class Person {
         std::ofstream(path_) << "PID=" << getpid() << "\n"
                              << "W=$(xdotool search --sync --onlyvisible --pid $PID | head -n1)\n"
                              << "xdotool windowfocus --sync $W\n"
-                             << "sleep 0.5\n"
+                             << "sleep 1\n"
                              << "second_window() {\n"
                              << "  for i in $(seq 100); do\n"
                              << "    C=$(xdotool search --onlyvisible --pid $PID | grep -vx $W | "
                                 "head -n1)\n"
                              << "    [ -n \"$C\" ] && break; sleep 0.1\n"
                              << "  done\n"
-                             << "  xdotool windowfocus --sync $C; sleep 0.5\n"
+                             << "  xdotool windowfocus --sync $C; sleep 1\n"
                              << "}\n"
                              << script << "\n";
         // timeout ends the whole script's process group, xdotool included, on a hang.

@@ -18,7 +18,7 @@ struct Launches {
     }
 };
 
-TEST(OpenUrl, AnswersAndLaunchesAsSpecified) {
+TEST(OpenUrl, TrimsChecksAndLaunches) {
     struct Case {
         std::string url;
         std::optional<std::string> launched;  // none: refused with `error`

@@ -6,17 +6,17 @@
 
 #include <cstdlib>
 
-#include "child_watch.h"
 #include "commands/link_commands.h"
+#include "eventually.h"
 #include "platform/shell_open.h"
 #include "scratch_dir.h"
+#include "support.h"
 
 using namespace velquin;
 namespace fs = std::filesystem;
 using velquin::testing::eventually;
 using velquin::testing::read_fields;
 using velquin::testing::ScratchDir;
-using velquin::testing::zombie_children;
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(LaunchUrl, StartsXdgOpenWithTheLinkAsOneArgument) {
     EXPECT_EQ(recorded("xdg-open"), (std::vector<std::string>{"xdg-open", kTrickyUrl}));
     EXPECT_FALSE(fs::exists(dir_ / "gio.rec")) << "the fallback runs only when needed";
     EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_TRUE(eventually([] { return zombie_children() == 0; })) << "the launcher is reaped";
+    EXPECT_TRUE(eventually([] { return test::child_processes().empty(); }))
+        << "the launcher is reaped";
 }
 
 TEST_F(LaunchUrl, FallsBackToGioOpen) {
@@ -102,7 +103,8 @@ TEST(OpenFolder, HandsTheFoldersUriToTheDefaultHandler) {
     const auto iterate = [] { g_main_context_iteration(nullptr, FALSE); };
     ASSERT_TRUE(eventually([&] { return fs::exists(dir / "files.rec.done"); }, iterate));
     EXPECT_EQ(read_fields(dir / "files.rec"), (std::vector<std::string>{"files", folder.string()}));
-    EXPECT_TRUE(eventually([] { return zombie_children() == 0; }, iterate));
+    // GIO reaps the handler from the main loop, as it runs in the shell.
+    EXPECT_TRUE(eventually([] { return test::child_processes().empty(); }, iterate));
 }
 
 TEST(OpenFolder, NoHandlerIsAFailureWithTheErrorCode) {

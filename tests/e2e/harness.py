@@ -28,6 +28,8 @@ Session(test, window_manager=False, exe_dir=None, env=None, exe=None)
     .log_path / .log_lines() -> list of messages (time stamps removed)
     .screenshot(window=None) -> Image   .windows(title, pid=None) -> [ids]
     .windows_of(pid) -> [ids]   .window_name(id) -> str   .close_window(id)
+    .geometry(id) -> (x, y, width, height)
+in_order(wanted, lines) -> True when the wanted lines occur in this order
     .xprop(id, prop) -> str            .maximize(id)  .minimize(id)  .active_window()
     .run(*cmd) -> CompletedProcess, on the session's display
 App: .proc .pid  .wait_window(title, timeout)  .wait_log(line, timeout, prefix=False)
@@ -65,6 +67,12 @@ def wait_for(predicate, timeout, step=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what}")
         time.sleep(step)
+
+
+def in_order(wanted, lines):
+    """True when `wanted` occur in `lines` in this order (other lines may come between)."""
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
 
 
 class Image:
@@ -276,6 +284,13 @@ class Session:
 
     def window_name(self, window):
         return self.run("xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's inner area on the screen."""
+        out = self.run("xwininfo", "-id", str(window)).stdout
+        values = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out))
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
 
     def active_window(self):
         m = re.search(r"window id # (0x[0-9a-f]+)", self.xprop("root", "_NET_ACTIVE_WINDOW"))

@@ -1,20 +1,13 @@
 """The restart into a backup restore, typed into the sample backend's page as a person would:
 the shell stops the backend, starts a new one with the staged folder and shows its page."""
 
-import json
 import unittest
 from pathlib import Path
 
-from harness import Session, wait_for
+from harness import wait_for
+from typed_page import TypedPage
 
 NO_STAGE = "未找到待恢复数据（请先在「完整备份」中上传备份文件）"
-
-
-def reports(path):
-    try:
-        return [json.loads(line) for line in Path(path).read_text().splitlines()]
-    except FileNotFoundError:
-        return []
 
 
 def backend_pids(marker):
@@ -37,49 +30,35 @@ def backend_pids(marker):
 
 class RestartWithRestore(unittest.TestCase):
     def test_restore_replaces_the_backend_and_its_page(self):
-        s = Session(self, window_manager=True, env={"VELQUIN_SAMPLE_PAGE": "restore.html"})
-        report = s.sandbox / "report.txt"
-        s.env["VELQUIN_SAMPLE_REPORT"] = str(report)
+        page = TypedPage(self)
+        s = page.session
         data = s.sandbox / "data"
         stage = data / "restore" / "staged"
         stage.mkdir(parents=True)
-        app = s.start({"ORLAP_DATA_DIR": str(data)})
-        win = app.wait_window("Velquin")
-
-        def loads():
-            return [r for r in reports(report) if r.get("event") == "loaded"]
-
-        first = wait_for(loads, 60, what="the first page's load")[0]
+        page.app_env = {"ORLAP_DATA_DIR": str(data)}
+        first = page.start()
         self.assertTrue(first["bridge"], first)
-        first_pids = wait_for(lambda: backend_pids(str(report)), 10, what="the first backend")
-
-        def type_into_page(text):
-            s.run("xdotool", "windowactivate", "--sync", str(win), check=True)
-            s.run("xdotool", "key", "--clearmodifiers", "ctrl+a", check=True)
-            s.run("xdotool", "type", "--delay", "10", text, check=True)
-            s.run("xdotool", "key", "Return", check=True)
+        first_pids = wait_for(lambda: backend_pids(str(page.report)), 10,
+                              what="the first backend")
 
         # A data folder without a staged backup: refused, the backend keeps serving.
-        type_into_page(str(s.sandbox / "no-backup"))
-        refused = wait_for(lambda: [r for r in reports(report)
-                                    if r.get("command") == "restart_with_restore"], 30,
-                           what="the refusal")
-        self.assertEqual(refused, [{"command": "restart_with_restore", "ok": False,
-                                    "error": NO_STAGE}])
+        page.call("restart_with_restore", {"dataDir": str(s.sandbox / "no-backup")})
+        self.assertEqual(page.answer("restart_with_restore"),
+                         {"command": "restart_with_restore", "ok": False, "error": NO_STAGE})
         self.assertFalse([l for l in s.log_lines() if l.startswith("restart_with_restore")])
-        self.assertEqual(backend_pids(str(report)), first_pids)
+        self.assertEqual(backend_pids(str(page.report)), first_pids)
 
         # With blanks around it and a trailing separator, as a page might send it.
-        type_into_page(f"  {data}/ ")
-        ready = app.wait_log("restore complete, backend ready on port ", prefix=True, timeout=60)
+        page.call("restart_with_restore", {"dataDir": f"  {data}/ "})
+        ready = page.app.wait_log("restore complete, backend ready on port ", prefix=True,
+                                  timeout=60)
         port = int(ready.rsplit(" ", 1)[1])
-        second = wait_for(lambda: loads()[1:], 30, what="the new page's load")[0]
+        second = wait_for(lambda: page.loads()[1:], 30, what="the new page's load")[0]
         self.assertEqual(second["href"], f"http://127.0.0.1:{port}/")
         self.assertNotEqual(second["href"], first["href"])
 
         lines = s.log_lines()
-        start = lines.index(f"restart_with_restore: stage={stage}")
-        tail = lines[start:]
+        tail = lines[lines.index(f"restart_with_restore: stage={stage}"):]
         self.assertEqual(tail[1:3], ["kill_backend called", "backend killed"])
         spawn = next(l for l in tail if l.startswith("spawn: "))
         self.assertTrue(spawn.endswith(f"app.jar --orlap.restore-stage={stage}"), spawn)
@@ -87,12 +66,12 @@ class RestartWithRestore(unittest.TestCase):
         self.assertIn(f"[java] restoring from {stage}", tail)
         self.assertLess(tail.index(ready), tail.index(f"navigate to http://127.0.0.1:{port}/"))
 
-        now = backend_pids(str(report))
+        now = backend_pids(str(page.report))
         self.assertEqual(len(now), 1, now)
         self.assertNotIn(now[0], first_pids)
 
-        s.close_window(win)
-        self.assertEqual(app.wait_exit(30), 0)
+        s.close_window(page.window)
+        self.assertEqual(page.app.wait_exit(30), 0)
 
 
 if __name__ == "__main__":

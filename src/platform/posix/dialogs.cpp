@@ -26,7 +26,12 @@ GtkWidget* new_chooser(const char* title, GtkFileChooserAction action, const cha
 }
 
 void set_start_folder(GtkWidget* dialog, const std::optional<fs::path>& folder) {
-    if (!folder) return;
+    if (!folder) {
+        // GTK's own default is its "Recent" view, where a typed path cannot be chosen; this
+        // desktop's default is the home folder.
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
+        return;
+    }
     std::error_code ec;
     const fs::path full = fs::absolute(*folder, ec);  // GTK wants a full path
     if (ec) return;

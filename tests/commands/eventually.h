@@ -1,12 +1,9 @@
 #pragma once
-// Waiting for files written by stand-in programs, and looking for this process's zombies.
-#include <unistd.h>
-
+// Waiting for what stand-in programs write.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,24 +29,6 @@ inline std::vector<std::string> read_fields(const std::filesystem::path& path) {
     std::string field;
     while (std::getline(in, field, '\0')) fields.push_back(field);
     return fields;
-}
-
-// Children of this process that have ended and not been reaped.
-inline int zombie_children() {
-    int count = 0;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == self && state == "Z") ++count;
-    }
-    return count;
 }
 
 }  // namespace velquin::testing

@@ -1,0 +1,74 @@
+"""One instance per desktop: a second start activates the running window and exits."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import Session, wait_for
+from shell_common import NOTICE, session, wm_state
+
+
+class SingleInstance(unittest.TestCase):
+    def test_second_start_restores_and_raises_the_running_window(self):
+        s = session(self, window_manager=True)
+        first = s.start()
+        win = first.wait_window("Velquin")
+        # Another window on top, so that raising and activation are visible.
+        other = subprocess.Popen(["xmessage", "-geometry", "1900x1000+0+0", "cover"],
+                                 env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (other.kill(), other.wait()))
+        for state in ("maximized", "minimized"):
+            with self.subTest(state=state):
+                wait_for(lambda: s.windows("xmessage"), 10, what="xmessage")
+                if state == "maximized":
+                    s.maximize(win)
+                    wait_for(lambda: "MAXIMIZED_HORZ" in wm_state(s, win), 5, what="maximized")
+                else:
+                    s.minimize(win)
+                    wait_for(lambda: "HIDDEN" in wm_state(s, win), 5, what="minimized")
+                before = s.log_lines().count(NOTICE)
+                second = s.start()
+                self.assertEqual(second.wait_exit(15), 0)
+                self.assertEqual(s.log_lines().count(NOTICE), before + 1)
+                wait_for(lambda: wm_state(s, win).strip().endswith("="), 5,
+                         what="normal state")
+                wait_for(lambda: s.active_window() == win, 5, what="activation")
+                self.assertEqual(s.geometry(win)[2:], (1500, 940))
+                self.assertIsNone(first.proc.poll())
+                s.run("xdotool", "windowactivate", "--sync", str(s.windows("xmessage")[0]))
+
+    def test_second_start_without_a_window_only_logs(self):
+        cases = [
+            ("runtime dir", lambda s: os.path.join(s.env["XDG_RUNTIME_DIR"],
+                                                   "cn.marvo.desktop.single.instance"), {}),
+            ("temporary dir", lambda s: os.path.join(
+                s.env["TMPDIR"], f"cn.marvo.desktop.single.instance-{os.getuid()}"),
+             {"XDG_RUNTIME_DIR": ""}),
+        ]
+        for name, lock_path, env in cases:
+            with self.subTest(name):
+                s = Session(self, env=env)
+                # An instance holds the mark but shows no window yet.
+                holder = subprocess.Popen(["flock", lock_path(s), "sleep", "60"])
+                self.addCleanup(lambda h=holder: (h.kill(), h.wait()))
+                wait_for(lambda: os.path.exists(lock_path(s)), 5, what="lock file")
+                time.sleep(0.2)
+                second = s.start()
+                self.assertEqual(second.wait_exit(15), 0)
+                self.assertEqual(s.log_lines(), [NOTICE])
+                self.assertEqual(second.stderr(), "")
+
+    def test_lock_is_released_with_the_process(self):
+        s = session(self)
+        first = s.start()
+        first.wait_window("Velquin")
+        first.proc.kill()
+        first.proc.wait()
+        again = s.start()
+        again.wait_window("Velquin")
+        self.assertNotIn(NOTICE, s.log_lines())
+
+
+if __name__ == "__main__":
+    unittest.main()
