@@ -5,7 +5,6 @@ the progress bar, cancel, resume, verify, and the hand-off to a stand-in install
 import hashlib
 import json
 import os
-import re
 import shutil
 import signal
 import socket
@@ -137,9 +136,7 @@ class Page:
                           60, what="the page's load")[0]
         assert loaded["bridge"] and loaded["listening"], loaded
         self.layout = loaded["layout"]
-        out = session.run("xwininfo", "-id", str(self.win)).stdout
-        self.origin = tuple(int(v) for v in
-                            re.findall(r"Absolute upper-left [XY]:\s+(-?\d+)", out))
+        self.origin = session.geometry(self.win)[:2]
 
     def click(self, control):
         x, y, w, h = self.layout[control]
