@@ -32,9 +32,14 @@
         return b.listen(event, handler).then((id) => () => b.unlisten(event, id));
     }
 
-    // Appends one JSON line to the test's report file (VELQUIN_SAMPLE_REPORT).
+    // Appends one JSON line to the test's report file (VELQUIN_SAMPLE_REPORT). One request at
+    // a time, so that the lines keep the order of the calls.
+    let lastReport = Promise.resolve();
     function report(value) {
-        return fetch("/report", {method: "POST", body: JSON.stringify(value)});
+        const body = JSON.stringify(value);
+        const sent = lastReport.then(() => fetch("/report", {method: "POST", body: body}));
+        lastReport = sent.catch(() => undefined);
+        return sent;
     }
 
     // Runs a command and reports its outcome as {command, ok, value | error}.

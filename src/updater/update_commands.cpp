@@ -11,6 +11,7 @@
 #include "updater/check.h"
 #include "updater/download.h"
 #include "updater/install.h"
+#include "updater/manifest_url.h"
 #include "updater/verified_installers.h"
 
 namespace velquin::updater {
@@ -20,13 +21,11 @@ DownloadChildSlot DOWNLOAD_CHILD;
 std::atomic<bool> DOWNLOAD_CANCELLED{false};
 VerifiedInstallers VERIFIED_INSTALLERS;
 
-constexpr const char* kUpdateManifestUrl = "https://" VELQUIN_UPDATE_HOST "/updates/latest.json";
-
 }  // namespace
 
 Result<shell::Json> check_update() {
     return check_update_with({
-        .manifest_url = kUpdateManifestUrl,
+        .manifest_url = update_manifest_url(),
         .download_tool = platform::system_tools().download,
         .current_version = config::kVersion,
     });

@@ -19,7 +19,8 @@ starts is killed at the test's end.
             s.close_window(win)                       # WM_DELETE through the window manager
             self.assertEqual(app.wait_exit(), 0)
 
-Session(test, window_manager=False, exe_dir=None, env=None)
+Session(test, window_manager=False, exe_dir=None, env=None, exe=None)
+    exe:     the program to run instead of VELQUIN_EXE (another build of it).
     exe_dir: a folder to run the program from (it is hard-linked or copied there), so that
              files beside the executable (jre/, app.jar) can be laid out by the test.
     env:     extra environment variables for every program started.
@@ -162,7 +163,7 @@ class App:
 
 
 class Session:
-    def __init__(self, test, window_manager=False, exe_dir=None, env=None):
+    def __init__(self, test, window_manager=False, exe_dir=None, env=None, exe=None):
         self.test = test
         self._procs = []
         self.sandbox = Path(tempfile.mkdtemp(prefix="velquin-e2e-"))
@@ -182,7 +183,7 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["NO_AT_BRIDGE"] = "1"
         self.env.update(env or {})
-        self.exe = default_exe()
+        self.exe = Path(exe) if exe is not None else default_exe()
         if exe_dir is not None:
             exe_dir = Path(exe_dir)
             exe_dir.mkdir(parents=True, exist_ok=True)
