@@ -71,6 +71,24 @@ std::vector<unsigned long> child_processes() {
 
 namespace {
 
+std::string child_process_names() {
+    std::string names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != self || entry.th32ProcessID == self) continue;
+        for (const wchar_t* c = entry.szExeFile; *c; ++c)
+            names.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+        names.push_back(' ');
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
 // Fails the test that leaves a child behind; children that end by themselves get a moment.
 class NoChildrenLeft : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
@@ -78,7 +96,8 @@ class NoChildrenLeft : public testing::EmptyTestEventListener {
         while (!child_processes().empty() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto left = child_processes();
-        EXPECT_TRUE(left.empty()) << "child processes left behind: " << left.size();
+        EXPECT_TRUE(left.empty()) << "child processes left behind: " << left.size() << " ("
+                                  << child_process_names() << ")";
         for (unsigned long id : left) {
             if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
                 TerminateProcess(h, 1);
