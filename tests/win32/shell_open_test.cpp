@@ -46,13 +46,4 @@ TEST(Win32OpenFolder, AMissingFolderGivesAShellExecuteCodeBelow33) {
     EXPECT_FALSE(failure->apartment_failed);
     EXPECT_GE(failure->code, 0);
     EXPECT_LT(failure->code, 33);
-    // Wine's shell may still start its own file manager to report the missing folder; that
-    // window belongs to the system, not to the code under test.
-    for (unsigned long id : velquin::wintest::child_processes()) {
-        if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-            TerminateProcess(h, 1);
-            WaitForSingleObject(h, 5000);
-            CloseHandle(h);
-        }
-    }
 }

@@ -53,41 +53,49 @@ fs::path programs_dir() {
     return fs::path(std::wstring(buffer, n)).parent_path();
 }
 
-std::vector<unsigned long> child_processes() {
-    std::vector<unsigned long> ids;
+namespace {
+
+// Wine starts its desktop process (explorer.exe) as a child of whichever program first needs
+// a window station; it is the system's, not a child the code under test left behind.
+bool is_wine_desktop(const PROCESSENTRY32W& entry) {
+    return _wcsicmp(entry.szExeFile, L"explorer.exe") == 0;
+}
+
+template <class Visit>
+void for_each_child(Visit visit) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     const DWORD self = GetCurrentProcessId();
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == self && entry.th32ProcessID != self)
-            ids.push_back(entry.th32ProcessID);
+        if (entry.th32ParentProcessID == self && entry.th32ProcessID != self &&
+            !is_wine_desktop(entry))
+            visit(entry);
     }
     CloseHandle(snapshot);
+}
+
+std::string child_process_names() {
+    std::string names;
+    for_each_child([&](const PROCESSENTRY32W& entry) {
+        for (const wchar_t* c = entry.szExeFile; *c; ++c)
+            names.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+        names.push_back(' ');
+    });
+    return names;
+}
+
+}  // namespace
+
+std::vector<unsigned long> child_processes() {
+    std::vector<unsigned long> ids;
+    for_each_child([&](const PROCESSENTRY32W& entry) { ids.push_back(entry.th32ProcessID); });
     return ids;
 }
 
 namespace {
-
-std::string child_process_names() {
-    std::string names;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return names;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != self || entry.th32ProcessID == self) continue;
-        for (const wchar_t* c = entry.szExeFile; *c; ++c)
-            names.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
-        names.push_back(' ');
-    }
-    CloseHandle(snapshot);
-    return names;
-}
 
 // Fails the test that leaves a child behind; children that end by themselves get a moment.
 class NoChildrenLeft : public testing::EmptyTestEventListener {
