@@ -41,7 +41,7 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
     }
     {
         Person person("xdotool key ctrl+l; xdotool type --delay 20 '" + chosen.string() +
-                      "/'; sleep 0.3; xdotool key Return");
+                      "/'; sleep 1; xdotool key Return");
         const auto r = commands::pick_directory(std::nullopt, std::nullopt);
         ASSERT_TRUE(r.ok()) << r.error();
         ASSERT_EQ(*r, std::optional<std::string>(chosen.string()));
@@ -55,7 +55,7 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
     }
     {
         Person person("xdotool key ctrl+a; xdotool type --delay 20 '" + saved.string() +
-                      "/export.bin'; sleep 0.3; xdotool key Return");
+                      "/export.bin'; sleep 1; xdotool key Return");
         const auto r = commands::save_dialog_file("x", "");
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, std::optional<std::string>((saved / "export.bin").string()));

@@ -41,7 +41,7 @@ class GtkDialogs : public ::testing::Test {
 
 TEST_F(GtkDialogs, FolderTypedIntoTheLocationIsChosen) {
     Person person("xdotool key ctrl+l; xdotool type --delay 20 '" + (root_ / "other").string() +
-                  "/'; sleep 0.3; xdotool key Return");
+                  "/'; sleep 1; xdotool key Return");
     const auto chosen = platform::pick_folder({"Velquin folder test", root_ / "start"});
     ASSERT_TRUE(chosen.ok()) << chosen.error();
     ASSERT_TRUE(chosen->has_value());
@@ -85,7 +85,7 @@ TEST_F(GtkDialogs, SaveDialogCases) {
          "xdotool key Return", fs::path("start") / "报告 2024.txt"},
         {"a typed path replaces the suggestion", "a.txt",
          "xdotool key ctrl+a; xdotool type --delay 20 '" + other +
-             "/typed.txt'; sleep 0.3; xdotool key Return",
+             "/typed.txt'; sleep 1; xdotool key Return",
          fs::path("other") / "typed.txt"},
         {"an existing file is replaced after confirmation", "exists.txt",
          "xdotool key Return; second_window; xdotool key alt+r", fs::path("start") / "exists.txt"},

@@ -174,7 +174,13 @@ TEST(Startup, OverlappingStartsRunOneAtATimeInTicketOrder) {
         sv::run_startup_sequence(
             second_ticket, shell.bind(),
             [&](auto&, auto&, auto&) -> Result<std::uint16_t> {
-                note("second start");
+                // The first outcome (error window built and focused) is complete by now.
+                std::size_t calls_so_far = 0;
+                {
+                    std::lock_guard lock(shell.mutex);
+                    calls_so_far = shell.calls.size();
+                }
+                note("second start after " + std::to_string(calls_so_far) + " calls");
                 return 2;
             },
             {}, std::nullopt);
@@ -189,14 +195,13 @@ TEST(Startup, OverlappingStartsRunOneAtATimeInTicketOrder) {
                 return velquin::make_error("后端进程提前退出");
             },
             {}, std::nullopt);
-        note("first done");
     });
     first_started.wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     release_first.count_down();
     first.join();
     second.join();
-    EXPECT_THAT(order, ElementsAre("first start", "first done", "second start"));
+    EXPECT_THAT(order, ElementsAre("first start", "second start after 2 calls"));
     EXPECT_THAT(shell.calls, ElementsAre("build error Velquin启动失败：后端进程提前退出",
                                          "focus error", "navigate main http://127.0.0.1:2/"));
 }
