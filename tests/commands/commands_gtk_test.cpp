@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <sstream>
-
 #include "commands/link_commands.h"
 #include "commands/save_file.h"
 #include "gtk_person.h"
 #include "scratch_dir.h"
+#include "support.h"
 
 using namespace velquin;
 namespace fs = std::filesystem;
@@ -16,13 +15,6 @@ using velquin::testing::Person;
 using velquin::testing::ScratchDir;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
     ScratchDir dir;
@@ -51,7 +43,7 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         const auto r = commands::save_dialog_file("导出.txt", "5ZCv5Yqo");
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, std::optional<std::string>((chosen / "导出.txt").string()));
-        EXPECT_EQ(read_all(chosen / "导出.txt"), "启动");
+        EXPECT_EQ(velquin::test::read_file(chosen / "导出.txt"), "启动");
     }
     {
         Person person("xdotool key ctrl+a; xdotool type --delay 20 '" + saved.string() +
@@ -72,7 +64,8 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, std::optional<std::string>(saved.string()));
     }
-    const std::string log = read_all(dir / "appdata" / "cn.marvo.desktop" / "desktop.log");
+    const std::string log =
+        velquin::test::read_file(dir / "appdata" / "cn.marvo.desktop" / "desktop.log");
     EXPECT_NE(log.find("] pick_directory: " + downloads.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] pick_directory: " + chosen.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] pick_directory: " + saved.string() + "\n"), std::string::npos) << log;

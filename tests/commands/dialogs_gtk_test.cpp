@@ -4,23 +4,16 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "gtk_person.h"
 #include "platform/dialogs.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 using velquin::testing::Person;
 namespace platform = velquin::platform;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class GtkDialogs : public ::testing::Test {
   protected:
@@ -106,7 +99,7 @@ TEST_F(GtkDialogs, SaveDialogCases) {
             EXPECT_FALSE(chosen.has_value()) << *chosen;
         }
     }
-    EXPECT_EQ(read_all(root_ / "start" / "exists.txt"), "old")
+    EXPECT_EQ(velquin::test::read_file(root_ / "start" / "exists.txt"), "old")
         << "the dialog itself writes nothing";
 }
 

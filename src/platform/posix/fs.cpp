@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "platform/posix/write_all.h"
 
 namespace velquin::platform {
 
@@ -44,18 +45,9 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return make_error(system_error_text(errno));
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return make_error(system_error_text(code));
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    if (const int code = posix::write_all(fd, bytes)) {
+        ::close(fd);
+        return make_error(system_error_text(code));
     }
     if (::close(fd) != 0 && errno != EINTR) return make_error(system_error_text(errno));
     return {};

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/fs.h"
+#include "platform/posix/write_all.h"
 
 namespace velquin::platform {
 namespace {
@@ -82,18 +83,8 @@ AppendOnlyFile::~AppendOnlyFile() {
 }
 
 Result<void> AppendOnlyFile::append(std::string_view bytes) const {
-    const int fd = static_cast<int>(native_);
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return last_error();
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (const int code = posix::write_all(static_cast<int>(native_), bytes))
+        return make_error(system_error_text(code));
     return {};
 }
 

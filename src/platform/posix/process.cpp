@@ -9,21 +9,15 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/fs.h"
 
 extern char** environ;
 
 namespace velquin::platform {
 namespace {
-
-std::string errno_text(int code) {
-    char buffer[256];
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    return text ? std::string(text) : std::string("error ") + std::to_string(code);
-}
 
 void close_fd(int fd) noexcept {
     if (fd >= 0) ::close(fd);  // never retried on EINTR: the descriptor is gone either way
@@ -94,7 +88,7 @@ void PipeReader::close() noexcept {
 PipeReader::Chunk PipeReader::read(std::span<char> buffer,
                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
     const int fd = static_cast<int>(native_);
-    if (fd < 0) return Chunk{Chunk::Kind::Failed, 0, errno_text(EBADF)};
+    if (fd < 0) return Chunk{Chunk::Kind::Failed, 0, system_error_text(EBADF)};
     if (deadline) {
         for (;;) {
             const auto now = std::chrono::steady_clock::now();
@@ -105,14 +99,15 @@ PipeReader::Chunk PipeReader::read(std::span<char> buffer,
             pollfd p{fd, POLLIN, 0};
             const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
             if (n > 0) break;
-            if (n < 0 && errno != EINTR) return Chunk{Chunk::Kind::Failed, 0, errno_text(errno)};
+            if (n < 0 && errno != EINTR)
+                return Chunk{Chunk::Kind::Failed, 0, system_error_text(errno)};
         }
     }
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n > 0) return Chunk{Chunk::Kind::Data, static_cast<std::size_t>(n), {}};
         if (n == 0) return Chunk{Chunk::Kind::End, 0, {}};
-        if (errno != EINTR) return Chunk{Chunk::Kind::Failed, 0, errno_text(errno)};
+        if (errno != EINTR) return Chunk{Chunk::Kind::Failed, 0, system_error_text(errno)};
     }
 }
 
@@ -215,7 +210,7 @@ Result<Child> spawn(const SpawnRequest& request) {
     if ((request.pipe_stdout && !make_pipe(out, error)) ||
         (request.pipe_stderr && !make_pipe(err, error))) {
         close_all();
-        return make_error(errno_text(error));
+        return make_error(system_error_text(error));
     }
 
     posix_spawn_file_actions_t actions;
@@ -264,7 +259,7 @@ Result<Child> spawn(const SpawnRequest& request) {
     close_fd(std::exchange(err[1], -1));
     if (rc != 0) {
         close_all();
-        return make_error(errno_text(rc));
+        return make_error(system_error_text(rc));
     }
 
     auto impl = std::make_unique<Child::Impl>();
@@ -317,7 +312,7 @@ Result<CapturedRun> run_captured(SpawnRequest request) {
         }
     }
     const auto code = child.wait();
-    if (!code) return make_error(errno_text(errno));
+    if (!code) return make_error(system_error_text(errno));
     run.exit_code = *code;
     return run;
 }
