@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
@@ -220,6 +221,38 @@ TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {
     EXPECT_TRUE(cancelled_);  // not even the flag was touched
     EXPECT_TRUE(events_.events().empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(DownloadUpdate, WhatWasPlantedAtTheInstallersPlaceIsReplacedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
+    };
+    const Case cases[] = {
+        {"a link to a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_symlink(victim, at);
+         }},
+        {"a second name of a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_hard_link(victim, at);
+         }},
+        {"a FIFO", [](const std::filesystem::path& at,
+                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir elsewhere;
+        const auto victim = elsewhere.path() / "profile";
+        ASSERT_TRUE(platform::write_whole_file(victim, "victim").ok());
+        c.plant(target(), victim);
+        const auto downloaded = download_update_with(setup(), request("/files/setup.exe"));
+        ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+        EXPECT_EQ(testing::read_all(target()), content_);
+        EXPECT_EQ(testing::read_all(victim), "victim");
+        EXPECT_TRUE(verified_.unchanged(target()));
+        platform::remove_file(target());
+    }
 }
 
 TEST_F(DownloadUpdate, AToolWhoseStateCannotBeAskedEndsTheDownloadAsFailed) {
