@@ -1,5 +1,7 @@
 #include "platform/win32/child.h"
 
+#include "platform/fs.h"
+
 namespace velquin::platform {
 
 Child::Child() = default;
