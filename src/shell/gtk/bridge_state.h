@@ -23,9 +23,16 @@ struct Listener {
     std::string origin;         // of the frame that registered it
 };
 
+// A page's request for one of the shell's app events (register_listener).
+struct AppEventRequest {
+    std::string event;
+    std::string origin;  // of the frame that asked
+};
+
 struct BridgeView {
     std::string label;
     std::vector<Listener> listeners;
+    std::vector<AppEventRequest> app_events;
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
 };
