@@ -30,12 +30,18 @@ class _Handler(BaseHTTPRequestHandler):
         pass
 
     def _answer(self, status, body=b""):
-        self.send_response(status)
-        self.send_header("Access-Control-Allow-Origin", "*")
-        self.send_header("Cache-Control", "no-store")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        """False when the page has gone (a new document, the program's end)."""
+        try:
+            self.send_response(status)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+            return True
+        except (BrokenPipeError, ConnectionResetError):
+            return False
 
     def do_GET(self):
         if self.path != "/next":
@@ -44,7 +50,8 @@ class _Handler(BaseHTTPRequestHandler):
             job = self.server.jobs.get(timeout=5)
         except queue.Empty:
             return self._answer(204)
-        self._answer(200, json.dumps(job).encode())
+        if not self._answer(200, json.dumps(job).encode()):
+            self.server.jobs.put(job)  # for the next page to ask
 
     def do_POST(self):
         data = self.rfile.read(int(self.headers.get("Content-Length", 0)))
