@@ -1,6 +1,7 @@
 """The window, webview and app built-ins from the backend's page in the real program, checked
 against what the X server and the window manager report."""
 
+import json
 import re
 import unittest
 
@@ -8,6 +9,19 @@ from driven_page import DrivenPage
 from harness import wait_for
 
 SCREEN = {"width": 1920, "height": 1080}
+
+# The granted names of these groups (the two toggles have tests of their own).
+GRANTED = {
+    "window": "get_all_windows scale_factor inner_position outer_position inner_size outer_size "
+              "is_fullscreen is_minimized is_maximized is_focused is_decorated is_resizable "
+              "is_maximizable is_minimizable is_closable is_visible is_enabled title "
+              "current_monitor primary_monitor monitor_from_point available_monitors "
+              "cursor_position theme is_always_on_top activity_name scene_identifier",
+    "webview": "get_all_webviews webview_position webview_size",
+    "app": "version name shell_version identifier bundle_type register_listener "
+           "remove_listener supports_multiple_windows",
+    "path": "resolve_directory resolve normalize join dirname extname basename is_absolute",
+}
 ORIGIN = {"x": 0, "y": 0}
 
 
@@ -118,6 +132,16 @@ class WindowQueries(unittest.TestCase):
     def test_bad_input_and_desktop_less_queries_are_clear_errors(self):
         page = DrivenPage(self)
         page.start()
+        names = [f"plugin:{group}|{command}" for group, commands in GRANTED.items()
+                 for command in commands.split()]
+        answers = page.run("const out = {}; for (const c of " + json.dumps(names) + ") {"
+                           " try { out[c] = {ok: true, value: await invoke(c, {})}; }"
+                           " catch (e) { out[c] = {ok: false, error: String(e)}; } }"
+                           " return out;")["value"]
+        self.assertEqual(sorted(answers), sorted(names))
+        for name, answer in answers.items():
+            self.assertNotIn("not provided", answer.get("error", ""), name)
+            self.assertNotIn("not allowed", answer.get("error", ""), name)
         for command, args, error in (
                 ("plugin:window|is_maximized", {"label": "nope"},
                  "no window has the label `nope`"),
