@@ -70,6 +70,9 @@ void event_emit(BridgeState& bridge, const PageCall& call, bool to_target);
 
 bool valid_event_name(std::string_view name);
 
+// The origin of the document the view's main frame shows; empty when it has none.
+std::string main_frame_origin(WebKitWebView* view);
+
 // To every listener of the event whose registering origin is the main frame's current one;
 // only the window `target` when given.
 void deliver_event(BridgeState& bridge, std::string_view event, const Json& payload,

@@ -9,7 +9,6 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "shell/args.h"
-#include "shell/call_origin.h"
 #include "shell/gtk/builtin_groups.h"
 
 namespace velquin::shell {
@@ -26,11 +25,6 @@ Json bundle_type(const AppHandle& app) {
     auto dir = app.resource_dir();
     if (dir && platform::path_to_utf8_lossy(*dir).starts_with("/usr/")) return "deb";
     return nullptr;
-}
-
-std::string main_frame_origin(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    return uri ? origin_of(uri).value_or("") : "";
 }
 
 void send_theme(BridgeState& bridge, const std::string& theme) {
