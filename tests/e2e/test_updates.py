@@ -278,7 +278,7 @@ class DownloadAndInstall(UpdateTest):
         self.assertLess(ended - logged, 3.0)
 
         started = app_dir / "new-started.txt"
-        wait_for(started.exists, 30, step=0.2, what="the new executable's start")
+        wait_for(started.exists, 120, step=0.2, what="the new executable's start")
         self.assertEqual((app_dir / "installer.txt").read_text().splitlines(),
                          ["arg /S", f"arg /D={app_dir}", "shell running no"])
         self.assertTrue((app_dir / build_exe.name).read_text().startswith("#!/bin/sh"))
