@@ -71,6 +71,7 @@ Result<void> install_update_with(const InstallSetup& setup, std::string_view ver
     command.search_path = true;
     command.args = setup.tools.interpreter_args;
     if (setup.tools.script_in_cmd_quotes) {
+        // /S /C ""PATH"": cmd drops the outer pair and runs "PATH", quoted, whatever it holds.
         command.verbatim_args = true;
         command.args.push_back("\"\"" + platform::path_to_utf8_lossy(script_path) + "\"\"");
     } else {
