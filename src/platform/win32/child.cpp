@@ -1,5 +1,7 @@
 #include "platform/win32/child.h"
 
+#include "platform/fs.h"
+
 namespace velquin::platform {
 
 Child::Child() = default;
@@ -27,6 +29,32 @@ std::optional<int> Child::try_wait() noexcept {
     DWORD code = 0;
     if (!GetExitCodeProcess(impl_->process.get(), &code)) return std::nullopt;
     return static_cast<int>(code);
+}
+
+Result<ExitWatch> Child::watch_exit() const {
+    if (!impl_) return ExitWatch();
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), impl_->process.get(), GetCurrentProcess(), &copy,
+                         SYNCHRONIZE, FALSE, 0))
+        return make_error(system_error_text(static_cast<int>(GetLastError())));
+    return ExitWatch(reinterpret_cast<std::intptr_t>(copy));
+}
+
+ExitWatch& ExitWatch::operator=(ExitWatch&& other) noexcept {
+    if (this != &other) {
+        if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+        native_ = std::exchange(other.native_, -1);
+    }
+    return *this;
+}
+
+ExitWatch::~ExitWatch() {
+    if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
+
+bool ExitWatch::wait() noexcept {
+    if (native_ == -1) return true;
+    return WaitForSingleObject(reinterpret_cast<HANDLE>(native_), INFINITE) == WAIT_OBJECT_0;
 }
 
 long Child::id() const noexcept {
