@@ -70,8 +70,11 @@ class RestartWithRestore(unittest.TestCase):
         self.assertEqual(len(now), 1, now)
         self.assertNotIn(now[0], first_pids)
 
+        # Stopped by the shell, neither backend counts as one that ended by itself.
         s.close_window(page.window)
         self.assertEqual(page.app.wait_exit(30), 0)
+        self.assertFalse([l for l in s.log_lines() if l.startswith("backend exited by itself")])
+        self.assertFalse([l for l in s.log_lines() if l.startswith("启动失败")])
 
 
 if __name__ == "__main__":
