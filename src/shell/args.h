@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "shell/shell.h"
@@ -14,5 +15,17 @@ namespace velquin::shell {
 Result<std::string> read_text(const PageCall& call, std::string_view key);
 Result<std::optional<std::string>> read_optional_text(const PageCall& call, std::string_view key);
 Result<std::uint64_t> read_u64(const PageCall& call, std::string_view key);
+Result<std::optional<std::uint64_t>> read_optional_u64(const PageCall& call, std::string_view key);
+Result<bool> read_bool(const PageCall& call, std::string_view key);
+Result<std::optional<bool>> read_optional_bool(const PageCall& call, std::string_view key);
+Result<double> read_number(const PageCall& call, std::string_view key);
+// An array of integers 0 to 255 under the key (or the whole call, sent as a bytes payload);
+// more than `max` bytes is an error.
+Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_view key,
+                                             std::size_t max);
+// The value under the key, or null when the key is missing.
+const Json& arg_or_null(const PageCall& call, std::string_view key);
+// "invalid args `{key}` for command `{command}`: {detail}".
+Error invalid_arg(const PageCall& call, std::string_view key, const std::string& detail);
 
 }  // namespace velquin::shell

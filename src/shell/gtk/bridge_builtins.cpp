@@ -1,10 +1,11 @@
-// The shell's own commands behind "plugin:" names. The event group and the app group's
-// queries are provided; every other granted one says that this shell does not provide it.
+// The shell's own commands behind "plugin:" names; a group with a dispatcher of its own
+// answers every call to its names.
 #include <string>
 #include <string_view>
 
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_state.h"
+#include "shell/gtk/page_resources.h"
 
 namespace velquin::shell {
 namespace {
@@ -29,6 +30,10 @@ void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& 
     if (name == "plugin:app|" + std::string(config::kShellVersionCommand)) {
         return respond.resolve(kShellVersion);
     }
+    if (image_command(bridge, caller, name, call)) return;
+    if (resources_command(bridge, caller, name, call)) return;
+    if (menu_command(bridge, caller, name, call)) return;
+    if (tray_command(bridge, caller, name, call)) return;
     respond.reject("Command " + command + " is not provided by this shell");
 }
 
