@@ -1,5 +1,7 @@
 #include "shell/gtk/pixbuf.h"
 
+#include "shell/ico.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -51,6 +53,7 @@ Error loader_error(GError* error) {
 
 Result<Image> decode_image(std::span<const std::uint8_t> data) {
     if (data.empty()) return make_error("the image data is empty");
+    if (auto png = largest_png_in_ico(data)) data = *png;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     Probe probe;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &probe);
@@ -61,11 +64,11 @@ Result<Image> decode_image(std::span<const std::uint8_t> data) {
         std::size_t n = std::min(kChunk, data.size() - at);
         written = gdk_pixbuf_loader_write(loader, data.data() + at, n, &error);
         if (written && !probe.size_error.empty()) break;
-        if (written && gdk_pixbuf_loader_get_format(loader) && !known_format(loader)) break;
     }
-    bool format_ok = !written || known_format(loader);
     GError* close_error = nullptr;
     bool closed = gdk_pixbuf_loader_close(loader, written ? &close_error : nullptr);
+    // The loader names the format only once it has seen enough data, at the latest here.
+    bool format_ok = !written || known_format(loader);
     auto finish = [&](Result<Image> result) {
         g_object_unref(loader);
         return result;

@@ -11,7 +11,7 @@
 namespace velquin::shell {
 
 // PNG, JPEG or ICO data, decoded; other formats, damaged data and images beyond the bound are
-// errors.
+// errors. An ICO gives its largest image.
 Result<Image> decode_image(std::span<const std::uint8_t> data);
 
 // A new pixbuf holding a copy of the image (one reference for the caller).
