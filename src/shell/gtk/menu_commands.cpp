@@ -347,22 +347,22 @@ void menu_popup(MenuCall& m, const Caller& caller) {
         return m.fail(
             invalid_arg(m.call, "at", "expected an object {x, y} of numbers or null").text);
     }
-    GtkWidget* popup = build_menu_shell(*menu, false, nullptr);
     GtkWidget* anchor = GTK_WIDGET(window->view);
+    GdkWindow* surface = gtk_widget_get_window(window->window);
+    if (!surface || !gtk_widget_get_mapped(window->window))
+        return m.fail("the window is not shown");
+    GtkWidget* popup = build_menu_shell(*menu, false, nullptr);
     gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);
     g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_later), nullptr);
-    GdkWindow* surface = gtk_widget_get_window(anchor);
-    if (!surface) {
-        gtk_widget_destroy(popup);
-        return m.fail("the window is not shown");
-    }
     if (at.is_null()) {
         gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
     } else {
-        GtkAllocation where;
-        gtk_widget_get_allocation(anchor, &where);
-        GdkRectangle rect{where.x + static_cast<int>(at["x"].get<double>()),
-                          where.y + static_cast<int>(at["y"].get<double>()), 1, 1};
+        // The page's point is in its view; the menu is placed in the window.
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(anchor, window->window,
+                                         static_cast<int>(at["x"].get<double>()),
+                                         static_cast<int>(at["y"].get<double>()), &x, &y);
+        GdkRectangle rect{x, y, 1, 1};
         gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &rect, GDK_GRAVITY_NORTH_WEST,
                                GDK_GRAVITY_NORTH_WEST, nullptr);
     }

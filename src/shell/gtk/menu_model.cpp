@@ -197,7 +197,8 @@ void run_standard(GtkWidget* item, const MenuNode& node) {
 
 void on_activate(GtkMenuItem* item, gpointer) {
     MenuNode* node = node_of(GTK_WIDGET(item));
-    if (!node || node->syncing) return;
+    // A submenu's item is activated when it opens its menu: that is no click on an item.
+    if (!node || node->syncing || node->kind == MenuKind::Submenu) return;
     if (node->kind == MenuKind::Predefined) return run_standard(GTK_WIDGET(item), *node);
     if (node->kind == MenuKind::Check) {
         node->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
