@@ -15,10 +15,16 @@ namespace velquin::shell {
 Result<std::string> read_text(const PageCall& call, std::string_view key);
 Result<std::optional<std::string>> read_optional_text(const PageCall& call, std::string_view key);
 Result<std::uint64_t> read_u64(const PageCall& call, std::string_view key);
+Result<double> read_number(const PageCall& call, std::string_view key);
+Result<std::vector<std::string>> read_text_list(const PageCall& call, std::string_view key);
+
+// A path argument: as read_text, and a NUL byte in it is an error.
+Result<std::string> read_path(const PageCall& call, std::string_view key);
+Result<std::optional<std::string>> read_optional_path(const PageCall& call, std::string_view key);
+Result<std::vector<std::string>> read_path_list(const PageCall& call, std::string_view key);
 Result<std::optional<std::uint64_t>> read_optional_u64(const PageCall& call, std::string_view key);
 Result<bool> read_bool(const PageCall& call, std::string_view key);
 Result<std::optional<bool>> read_optional_bool(const PageCall& call, std::string_view key);
-Result<double> read_number(const PageCall& call, std::string_view key);
 // An array of integers 0 to 255 under the key (or the whole call, sent as a bytes payload);
 // more than `max` bytes is an error.
 Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_view key,
