@@ -1,11 +1,10 @@
 """Tray icons made by a real page in the real shell, shown by a real tray host: xfce4-panel's
-StatusNotifier host on a private session bus under Xvfb + openbox. The icon is seen by the
+StatusNotifier host on the session's own bus under Xvfb + openbox. The icon is seen by the
 host and drawn in its panel, its menu opened and used with xdotool, and hidden and removed."""
 
 import os
 import re
 import signal
-import subprocess
 import unittest
 from pathlib import Path
 
@@ -82,9 +81,6 @@ class TrayTest(unittest.TestCase):
         config = Path(self.s.env["XDG_CONFIG_HOME"]) / "xfce4/xfconf/xfce-perchannel-xml"
         config.mkdir(parents=True)
         (config / "xfce4-panel.xml").write_text(PANEL)
-        bus = self.s._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                            stdout=subprocess.PIPE)
-        self.s.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         self.panel = self.s._spawn(["xfce4-panel", "--disable-wm-check"])
         wait_for(lambda: "true" in self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                              "org.freedesktop.DBus.NameHasOwner",
@@ -173,7 +169,9 @@ class TrayTest(unittest.TestCase):
         def menu_window():
             for w in self.s.windows_of(self.panel.pid):
                 x, y, width, height = self.s.geometry(w)
-                if y >= 20 and 20 < width < 600 and 20 < height < 400:
+                # Just below the panel, near the icon.
+                if (20 <= y <= 60 and abs(x - spot[0]) < 300 and 20 < width < 600
+                        and 20 < height < 400):
                     return w
             return None
         x, y, _, _ = self.s.geometry(wait_for(menu_window, 30, what="the tray icon's menu"))
