@@ -59,7 +59,7 @@ const until = async (f, ms = 20000) => { const end = Date.now() + ms;
     ['past', 'plugin:menu|insert', {rid: sub, items: [], position: 9}],
     ['badItem', 'plugin:menu|new', {options: {items: ['x']}}],
     ['badPredefined', 'plugin:menu|new', {kind: 'Predefined', options: {item: 'Quit'}}],
-    ['noWindow', 'plugin:menu|popup', {rid: sub, window: 'nowhere'}],
+    ['noWindow', 'plugin:menu|popup', {rid: sub, label: 'nowhere'}],
     ['subAsBar', 'plugin:menu|set_as_window_menu', {rid: sub}],
     ['iconNotImage', 'plugin:menu|set_icon', {rid: open, icon: menu}],
   ];
@@ -190,7 +190,7 @@ class MenusTest(unittest.TestCase):
                                            "options of an item"))
         self.assertTrue(e["badPredefined"]["error"].startswith("invalid menu `item`: expected "
                                                                "one of Undo"))
-        self.assertEqual(e["noWindow"], err("there is no window with the label `nowhere`"))
+        self.assertEqual(e["noWindow"], err("no window has the label `nowhere`"))
         self.assertEqual(e["subAsBar"], err("only a Menu can be a menu bar"))
         self.assertRegex(e["iconNotImage"]["error"], r"^resource id \d+ is a menu, not an image$")
         del sub

@@ -30,10 +30,10 @@ void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& 
                          process_path_context(bridge.app->context.identity.identifier))) {
         return;
     }
-    if (image_command(bridge, caller, name, call)) return;
-    if (resources_command(bridge, caller, name, call)) return;
-    if (menu_command(bridge, caller, name, call)) return;
-    if (tray_command(bridge, caller, name, call)) return;
+    if (group == "plugin:image|" && image_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:resources|" && resources_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:menu|" && menu_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:tray|" && tray_command(bridge, caller, rest, call)) return;
     respond.reject("Command " + command + " is not provided by this shell");
 }
 

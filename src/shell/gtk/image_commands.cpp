@@ -105,17 +105,17 @@ Result<std::shared_ptr<Image>> read_image(BridgeState& bridge, const Caller& cal
 
 bool image_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                    const PageCall& call) {
-    if (name == "plugin:image|new") {
+    if (name == "new") {
         image_new(bridge, caller, call);
-    } else if (name == "plugin:image|from_bytes") {
+    } else if (name == "from_bytes") {
         image_from_bytes(bridge, caller, call);
-    } else if (name == "plugin:image|from_path") {
+    } else if (name == "from_path") {
         image_from_path(bridge, caller, call);
-    } else if (name == "plugin:image|rgba" || name == "plugin:image|size") {
+    } else if (name == "rgba" || name == "size") {
         auto image = read_image(bridge, caller, call);
         if (!image) {
             call.respond.reject(image.error());
-        } else if (name == "plugin:image|rgba") {
+        } else if (name == "rgba") {
             call.respond.resolve((*image)->rgba);
         } else {
             call.respond.resolve({{"width", (*image)->width}, {"height", (*image)->height}});

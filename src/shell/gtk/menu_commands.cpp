@@ -7,6 +7,7 @@
 
 #include "shell/args.h"
 #include "shell/gtk/app_state.h"
+#include "shell/gtk/builtin_groups.h"
 #include "shell/gtk/menu_bars.h"
 #include "shell/gtk/menu_model.h"
 #include "shell/gtk/page_resources.h"
@@ -311,20 +312,6 @@ void menu_get(MenuCall& m) {
     m.call.respond.resolve(nullptr);
 }
 
-Result<WindowRecord> read_window(MenuCall& m, const Caller& caller) {
-    auto label = read_optional_text(m.call, "window");
-    if (!label) return std::move(label).take_error();
-    if (*label) {
-        auto record = m.bridge.app->find_window(**label);
-        if (!record) return make_error("there is no window with the label `" + **label + "`");
-        return *record;
-    }
-    auto own = m.bridge.app->label_of_view(caller.view);
-    auto record = own ? m.bridge.app->find_window(*own) : std::nullopt;
-    if (!record) return make_error("the window was closed");
-    return *record;
-}
-
 void destroy_later(GtkMenuShell* menu, gpointer) {
     // After the clicked item has been activated.
     g_idle_add_full(
@@ -339,7 +326,7 @@ void destroy_later(GtkMenuShell* menu, gpointer) {
 void menu_popup(MenuCall& m, const Caller& caller) {
     auto menu = read_menu(m);
     if (!menu) return m.fail(menu.error());
-    auto window = read_window(m, caller);
+    auto window = target_window(m.bridge, caller, m.call);
     if (!window) return m.fail(window.error());
     const Json& at = arg_or_null(m.call, "at");
     if (!at.is_null() && !(at.is_object() && at.contains("x") && at.contains("y") &&
@@ -377,7 +364,7 @@ void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
         set_app_menu(m.bridge, *menu);
         return m.call.respond.resolve(nullptr);
     }
-    auto window = read_window(m, caller);
+    auto window = target_window(m.bridge, caller, m.call);
     if (!window) return m.fail(window.error());
     set_window_menu(m.bridge, *m.bridge.app->label_of_view(window->view), *menu);
     m.call.respond.resolve(nullptr);
@@ -442,9 +429,7 @@ void item_command(MenuCall& m, std::string_view what) {
 
 bool menu_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                   const PageCall& call) {
-    constexpr std::string_view kPrefix = "plugin:menu|";
-    if (!name.starts_with(kPrefix)) return false;
-    std::string_view what = name.substr(kPrefix.size());
+    std::string_view what = name;
     MenuCall m{bridge, owner_of(bridge, caller), call};
     if (what == "new") {
         menu_new(m);

@@ -21,7 +21,7 @@ void release_page_resources(BridgeState& bridge, WebKitWebView* view) {
 
 bool resources_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                        const PageCall& call) {
-    if (name != "plugin:resources|close") return false;
+    if (name != "close") return false;
     auto rid = read_u64(call, "rid");
     if (!rid) {
         call.respond.reject(rid.error());

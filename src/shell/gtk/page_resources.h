@@ -25,7 +25,8 @@ void show_app_menu_in(BridgeState& bridge, const std::string& window_label);
 void deliver_event_to(BridgeState& bridge, const ResourceOwner& owner, std::string_view event,
                       const Json& payload);
 
-// Each answers the call and returns true when `name` is one of its group's commands.
+// Each answers the call and returns true when `name` (after "plugin:<group>|") is one of its
+// group's commands.
 bool image_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                    const PageCall& call);
 bool resources_command(BridgeState& bridge, const Caller& caller, std::string_view name,

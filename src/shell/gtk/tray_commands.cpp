@@ -110,9 +110,7 @@ void tray_new(TrayCall& t) {
 
 bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                   const PageCall& call) {
-    constexpr std::string_view kPrefix = "plugin:tray|";
-    if (!name.starts_with(kPrefix)) return false;
-    std::string_view what = name.substr(kPrefix.size());
+    std::string_view what = name;
     TrayCall t{bridge, owner_of(bridge, caller), call};
     if (what == "new") {
         tray_new(t);

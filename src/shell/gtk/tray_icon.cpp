@@ -1,7 +1,7 @@
 #include "shell/gtk/tray_icon.h"
 
-#include <libayatana-appindicator/app-indicator.h>
 #include <glib/gstdio.h>
+#include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
 #include <atomic>
