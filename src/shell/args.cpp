@@ -7,8 +7,7 @@ namespace velquin::shell {
 namespace {
 
 Error invalid(const PageCall& call, std::string_view key, const std::string& detail) {
-    return make_error("invalid args `" + std::string(key) + "` for command `" + call.command +
-                      "`: " + detail);
+    return invalid_arg(call, key, detail);
 }
 
 Error missing(const PageCall& call, std::string_view key) {
@@ -56,7 +55,28 @@ const Json* find_key(const PageCall& call, std::string_view key) {
     return it == call.args.end() ? nullptr : &*it;
 }
 
+// The value under a required key, or the error for a missing one.
+Result<const Json*> required(const PageCall& call, std::string_view key) {
+    if (call.args.is_binary()) return bytes_payload(call, key);
+    if (!call.args.is_object()) return missing(call, key);
+    const Json* value = find_key(call, key);
+    if (!value) return missing(call, key);
+    return value;
+}
+
 }  // namespace
+
+Error invalid_arg(const PageCall& call, std::string_view key, const std::string& detail) {
+    return make_error("invalid args `" + std::string(key) + "` for command `" + call.command +
+                      "`: " + detail);
+}
+
+const Json& arg_or_null(const PageCall& call, std::string_view key) {
+    static const Json null_value;
+    if (!call.args.is_object()) return null_value;
+    const Json* value = find_key(call, key);
+    return value ? *value : null_value;
+}
 
 Result<std::string> read_text(const PageCall& call, std::string_view key) {
     if (call.args.is_binary()) return bytes_payload(call, key);
@@ -144,6 +164,59 @@ Result<std::vector<std::string>> read_path_list(const PageCall& call, std::strin
         if (holds_nul(item)) return nul_in_path(call, key);
     }
     return list;
+}
+
+Result<std::optional<std::uint64_t>> read_optional_u64(const PageCall& call, std::string_view key) {
+    if (arg_or_null(call, key).is_null()) return std::optional<std::uint64_t>();
+    auto value = read_u64(call, key);
+    if (!value) return std::move(value).take_error();
+    return std::optional<std::uint64_t>(*value);
+}
+
+Result<bool> read_bool(const PageCall& call, std::string_view key) {
+    auto value = required(call, key);
+    if (!value) return std::move(value).take_error();
+    if (!(*value)->is_boolean()) return wrong_type(call, key, **value, "a boolean");
+    return (*value)->get<bool>();
+}
+
+Result<std::optional<bool>> read_optional_bool(const PageCall& call, std::string_view key) {
+    const Json& value = arg_or_null(call, key);
+    if (value.is_null()) return std::optional<bool>();
+    if (!value.is_boolean()) return wrong_type(call, key, value, "a boolean or null");
+    return std::optional<bool>(value.get<bool>());
+}
+
+Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_view key,
+                                             std::size_t max) {
+    const Json* value = &call.args;
+    if (!call.args.is_binary()) {
+        auto found = required(call, key);
+        if (!found) return std::move(found).take_error();
+        value = *found;
+    }
+    auto too_long = [&](std::size_t n) {
+        return invalid(call, key,
+                       std::to_string(n) + " bytes are more than the " + std::to_string(max) +
+                           " that it may hold");
+    };
+    if (value->is_binary()) {
+        const auto& bytes = value->get_binary();
+        if (bytes.size() > max) return too_long(bytes.size());
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    if (!value->is_array()) return wrong_type(call, key, *value, "an array of bytes");
+    if (value->size() > max) return too_long(value->size());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(value->size());
+    for (const Json& byte : *value) {
+        if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) {
+            return invalid(call, key,
+                           "invalid value: " + describe(byte) + ", expected a byte (0 to 255)");
+        }
+        bytes.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+    }
+    return bytes;
 }
 
 }  // namespace velquin::shell

@@ -22,5 +22,16 @@ Result<std::vector<std::string>> read_text_list(const PageCall& call, std::strin
 Result<std::string> read_path(const PageCall& call, std::string_view key);
 Result<std::optional<std::string>> read_optional_path(const PageCall& call, std::string_view key);
 Result<std::vector<std::string>> read_path_list(const PageCall& call, std::string_view key);
+Result<std::optional<std::uint64_t>> read_optional_u64(const PageCall& call, std::string_view key);
+Result<bool> read_bool(const PageCall& call, std::string_view key);
+Result<std::optional<bool>> read_optional_bool(const PageCall& call, std::string_view key);
+// An array of integers 0 to 255 under the key (or the whole call, sent as a bytes payload);
+// more than `max` bytes is an error.
+Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_view key,
+                                             std::size_t max);
+// The value under the key, or null when the key is missing.
+const Json& arg_or_null(const PageCall& call, std::string_view key);
+// "invalid args `{key}` for command `{command}`: {detail}".
+Error invalid_arg(const PageCall& call, std::string_view key, const std::string& detail);
 
 }  // namespace velquin::shell

@@ -123,6 +123,7 @@ SIMPLE_PAGE = "<!doctype html><html><body>page<script>PRELUDE\n(async () => {" \
 
 class Fixture(BaseHTTPRequestHandler):
     pages = {}
+    blobs = {}  # other files, served as they are
     reports = {}
     lock = threading.Lock()
 
@@ -130,13 +131,16 @@ class Fixture(BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        body = self.pages.get(self.path.split("?")[0])
-        if body is None:
+        path = self.path.split("?")[0]
+        body = self.pages.get(path)
+        blob = self.blobs.get(path)
+        if body is None and blob is None:
             self.send_error(404)
             return
-        data = body.encode()
+        data = body.encode() if blob is None else blob
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", "text/html; charset=utf-8" if blob is None
+                         else "application/octet-stream")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)

@@ -16,6 +16,7 @@
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/bridge_state.h"
 #include "shell/gtk/page_host.h"
+#include "shell/gtk/page_resources.h"
 
 namespace velquin::shell {
 namespace {
@@ -202,10 +203,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // A new document in the main frame: the old one's listeners and requests are gone with it.
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto& bridge = *static_cast<BridgeState*>(data);
-    if (auto it = bridge.views.find(view); it != bridge.views.end()) {
-        it->second.listeners.clear();
-        it->second.app_events.clear();
-    }
+    auto it = bridge.views.find(view);
+    if (it == bridge.views.end()) return;
+    it->second.listeners.clear();
+    it->second.app_events.clear();
+    ++it->second.document;
+    release_page_resources(bridge, view);
 }
 
 }  // namespace
@@ -245,12 +248,14 @@ void attach_bridge(BridgeState& bridge, WebKitWebView* view, const std::string& 
     entry.label = window_label;
     entry.load_handler =
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &bridge);
+    show_app_menu_in(bridge, window_label);
 }
 
 void detach_bridge(BridgeState& bridge, WebKitWebView* view) {
     auto it = bridge.views.find(view);
     if (it == bridge.views.end()) return;
     if (it->second.load_handler) g_signal_handler_disconnect(view, it->second.load_handler);
+    release_page_resources(bridge, view);
     bridge.views.erase(it);
     for (auto call = bridge.pending.begin(); call != bridge.pending.end();) {
         if (call->second.view != view) {

@@ -6,6 +6,7 @@
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_state.h"
 #include "shell/gtk/builtin_groups.h"
+#include "shell/gtk/page_resources.h"
 #include "shell/path_commands.h"
 
 namespace velquin::shell {
@@ -29,6 +30,10 @@ void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& 
                          process_path_context(bridge.app->context.identity.identifier))) {
         return;
     }
+    if (group == "plugin:image|" && image_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:resources|" && resources_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:menu|" && menu_command(bridge, caller, rest, call)) return;
+    if (group == "plugin:tray|" && tray_command(bridge, caller, rest, call)) return;
     respond.reject("Command " + command + " is not provided by this shell");
 }
 

@@ -11,6 +11,7 @@
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/bridge_state.h"
+#include "shell/gtk/page_resources.h"
 
 namespace velquin::shell {
 namespace {
@@ -92,26 +93,45 @@ void event_emit(BridgeState& bridge, const PageCall& call, bool to_target) {
     call.respond.resolve(nullptr);
 }
 
+namespace {
+
+// To the view's listeners of the event registered by the main frame's current origin (and by
+// `only_origin`, when given).
+void deliver_in_view(WebKitWebView* view, const BridgeView& entry, std::string_view event,
+                     const Json& payload, const std::string* only_origin) {
+    std::string origin;
+    for (const Listener& listener : entry.listeners) {
+        if (listener.event != event) continue;
+        if (only_origin && listener.origin != *only_origin) continue;
+        if (origin.empty()) origin = main_frame_origin(view);
+        if (listener.origin != origin) continue;
+        Json message = {{"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
+        std::string script = "window." + std::string(kBridgeGlobal) + "&&window." +
+                             std::string(kBridgeGlobal) + ".dispatch(" +
+                             std::to_string(listener.handler) + "," +
+                             message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+        webkit_web_view_evaluate_javascript(view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
 void deliver_event(BridgeState& bridge, std::string_view event, const Json& payload,
                    const std::string* target) {
     for (auto& [view, entry] : bridge.views) {
         if (target && entry.label != *target) continue;
-        std::string origin;
-        for (const Listener& listener : entry.listeners) {
-            if (listener.event != event) continue;
-            if (origin.empty()) origin = main_frame_origin(view);
-            if (listener.origin != origin) continue;
-            Json message = {
-                {"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
-            std::string script = "window." + std::string(kBridgeGlobal) + "&&window." +
-                                 std::string(kBridgeGlobal) + ".dispatch(" +
-                                 std::to_string(listener.handler) + "," +
-                                 message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-            webkit_web_view_evaluate_javascript(view, script.c_str(),
-                                                static_cast<gssize>(script.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
-        }
+        deliver_in_view(view, entry, event, payload, nullptr);
     }
+}
+
+void deliver_event_to(BridgeState& bridge, const ResourceOwner& owner, std::string_view event,
+                      const Json& payload) {
+    auto* view = static_cast<WebKitWebView*>(const_cast<void*>(owner.view));
+    auto it = bridge.views.find(view);
+    if (it == bridge.views.end() || it->second.document != owner.document) return;
+    deliver_in_view(view, it->second, event, payload, &owner.origin);
 }
 
 Result<void> AppHandle::emit(std::string_view event, Json payload) const {

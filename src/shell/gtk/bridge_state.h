@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/resource_table.h"
 #include "shell/shell.h"
 
 namespace velquin::shell {
@@ -35,6 +36,7 @@ struct BridgeView {
     std::vector<AppEventRequest> app_events;
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
+    std::uint64_t document = 0;  // changes whenever a new document commits in the main frame
 };
 
 struct PendingCall {
@@ -54,6 +56,8 @@ struct BridgeState : std::enable_shared_from_this<BridgeState> {
     std::map<WebKitWebView*, BridgeView> views;
     std::map<std::uint64_t, PendingCall> pending;
     std::uint64_t next_call = 1;
+    ResourceTable resources;
+    std::shared_ptr<struct MenuBars> menu_bars;  // made on first use
 
     // Answers the pending call, once; later answers for the id are dropped.
     void finish(std::uint64_t id, bool ok, const Json& value);

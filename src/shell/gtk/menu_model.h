@@ -1,0 +1,93 @@
+#pragma once
+// Menus and menu items held for pages, and the GTK widgets that show them. One node may be shown
+// in many places at once (a window's menu bar, a context menu, a tray icon's menu): every
+// change to a node reaches all its widgets. A widget keeps the node it shows alive.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/accelerator.h"
+#include "shell/image.h"
+#include "shell/resource_table.h"
+
+namespace velquin::shell {
+
+struct BridgeState;
+
+enum class MenuKind { Menu, Submenu, Item, Check, Icon, Separator, Predefined };
+
+// The standard items, wired to the window (or web view) in which they are used.
+enum class StandardItem {
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+    Minimize,
+    Maximize,
+    Fullscreen,
+    CloseWindow,
+    About,
+    Separator,
+};
+
+std::string_view kind_name(MenuKind kind);
+std::optional<MenuKind> kind_from_name(std::string_view name);
+std::optional<StandardItem> standard_item_from_name(std::string_view name);
+
+struct MenuNode : Resource {
+    MenuKind kind = MenuKind::Item;
+    std::string id;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    std::optional<Accelerator> accelerator;
+    std::shared_ptr<Image> icon;
+    StandardItem standard = StandardItem::Separator;
+    std::vector<std::shared_ptr<MenuNode>> children;  // of a menu or submenu
+    std::uint64_t rid = 0;                            // the id it was last handed out under
+    std::weak_ptr<BridgeState> bridge;
+
+    // The widgets that show it: for an item its menu items; for a menu the menu shells; for a
+    // submenu both (the item and its GtkMenu).
+    struct View {
+        GtkWidget* item = nullptr;
+        GtkWidget* shell = nullptr;
+    };
+    std::vector<View> views;
+    bool syncing = false;  // while the shell itself sets the check marks
+
+    std::string_view type_name() const override {
+        return kind == MenuKind::Menu || this->kind == MenuKind::Submenu ? "menu" : "menu item";
+    }
+    bool has_items() const { return kind == MenuKind::Menu || kind == MenuKind::Submenu; }
+    bool has_text() const { return kind != MenuKind::Menu && kind != MenuKind::Separator; }
+};
+
+// A standard item with its default text and accelerator.
+std::shared_ptr<MenuNode> make_standard_item(StandardItem item, std::string_view product_name);
+
+// A new menu shell (a menu bar, or a popup menu) showing the menu; its accelerators are
+// added to `accel_group` when one is given.
+GtkWidget* build_menu_shell(const std::shared_ptr<MenuNode>& menu, bool bar,
+                            GtkAccelGroup* accel_group);
+
+// The model changed: every widget of the node follows.
+void insert_child(const std::shared_ptr<MenuNode>& menu, std::size_t position,
+                  const std::shared_ptr<MenuNode>& item);
+void remove_child(const std::shared_ptr<MenuNode>& menu, std::size_t position);
+void update_text(MenuNode& node);
+void update_enabled(MenuNode& node);
+void update_checked(MenuNode& node);
+void update_icon(MenuNode& node);
+void update_accelerator(MenuNode& node, const std::optional<Accelerator>& previous);
+
+// True when `item` is `menu` or holds it somewhere below.
+bool contains(const MenuNode& item, const MenuNode& menu);
+
+}  // namespace velquin::shell

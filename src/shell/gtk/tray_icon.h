@@ -1,0 +1,67 @@
+#pragma once
+// A tray icon as Linux desktops show them: a StatusNotifier item (AppIndicator) that the
+// desktop's tray host draws. Its image goes to the host as a PNG file in a private folder.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "shell/gtk/menu_model.h"
+#include "shell/image.h"
+#include "shell/resource_table.h"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace velquin::shell {
+
+struct BridgeState;
+
+class TrayIcon : public Resource {
+  public:
+    // `icon` is what it shows until the page sets another; `icon_dir` where its files go.
+    static Result<std::shared_ptr<TrayIcon>> create(std::string id, const Image& icon,
+                                                    std::string icon_dir);
+    ~TrayIcon() override;
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    std::string_view type_name() const override { return "tray icon"; }
+    const std::string& id() const { return id_; }
+    void set_id(std::string id) { id_ = std::move(id); }
+
+    Result<void> set_icon(const Image& icon);
+    Result<void> set_icon_dir(std::string dir);
+    void set_menu(std::shared_ptr<MenuNode> menu);
+    void set_tooltip(const std::string& text);
+    void set_title(const std::string& text);
+    void set_visible(bool visible);
+    // Scroll events over the icon go to the page that made it.
+    void send_events_to(std::weak_ptr<BridgeState> bridge) { bridge_ = std::move(bridge); }
+
+  private:
+    TrayIcon() = default;
+    Result<void> show_icon();
+    static void on_scroll(AppIndicator* indicator, gint delta, GdkScrollDirection direction,
+                          gpointer self);
+
+    std::string id_;
+    AppIndicator* indicator_ = nullptr;
+    GtkWidget* menu_widget_ = nullptr;  // one reference held
+    std::shared_ptr<Image> icon_;
+    std::string icon_dir_;
+    std::string icon_file_;  // the file the host reads now
+    std::string tooltip_;
+    std::weak_ptr<BridgeState> bridge_;
+};
+
+// The folder for tray icon files when the page names none: the user's runtime folder (else
+// the cache folder), in the application's own subfolder.
+std::string default_tray_icon_dir(const std::string& identifier);
+
+// Error unless `dir` is a folder of this user that no one else can write to; a missing one
+// is made, readable by this user only.
+Result<void> check_private_dir(const std::string& dir);
+
+}  // namespace velquin::shell

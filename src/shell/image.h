@@ -1,0 +1,32 @@
+#pragma once
+// An image held for a page: 8-bit RGBA, not premultiplied, rows top to bottom.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "shell/resource_table.h"
+
+namespace velquin::shell {
+
+// What one image may take: at most 16384 pixels a side and 64 MiB of RGBA (4096 x 4096).
+inline constexpr std::uint32_t kMaxImageSide = 16384;
+inline constexpr std::uint64_t kMaxImageBytes = 64ull * 1024 * 1024;
+
+struct Image : Resource {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    std::string_view type_name() const override { return "image"; }
+};
+
+// Error when an image of that size would be empty or larger than the bound.
+Result<void> check_image_size(std::uint64_t width, std::uint64_t height);
+
+// Error when the size is out of bounds or the byte count is not width x height x 4.
+Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width,
+                              std::uint64_t height);
+
+}  // namespace velquin::shell
