@@ -138,7 +138,9 @@ int main() {
     setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
 
     shell::Builder builder;
-    builder.page_command_handler(commands::handle_page_command).setup(setup);
+    builder.page_command_handler(commands::handle_page_command)
+        .setup(setup)
+        .web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
     config::BuiltInPages pages(config::built_in_page_table());
     auto app = builder.build(config::build_app_context(pages));
     if (!app) {

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +120,9 @@ class Builder {
     Builder& page_command_handler(PageCommandHandler handler);
     Builder& setup(SetupHook hook);
     Builder& window_event(WindowEventHook hook);
+    // Where the web processes load the page bridge from; by default the "web-extensions"
+    // folder beside the executable, else the install tree's lib/velquin/web-extensions.
+    Builder& web_extension_dir(std::filesystem::path dir);
     // Error: the shell's description of why it could not be built.
     Result<App> build(config::AppContext context);
 
@@ -125,6 +130,7 @@ class Builder {
     PageCommandHandler handler_;
     SetupHook setup_;
     std::vector<WindowEventHook> window_hooks_;
+    std::optional<std::filesystem::path> extension_dir_;
 };
 
 }  // namespace velquin::shell
