@@ -21,8 +21,10 @@ struct Frame {
 };
 
 WebKitScriptWorld* g_own_world = nullptr;
-std::map<std::uint64_t, Frame> g_frames;
-std::map<std::uint64_t, WebKitWebPage*> g_pages;
+// Never destroyed: the web process ends with the engine already torn down, and nothing here
+// may touch it then.
+std::map<std::uint64_t, Frame>& g_frames = *new std::map<std::uint64_t, Frame>;
+std::map<std::uint64_t, WebKitWebPage*>& g_pages = *new std::map<std::uint64_t, WebKitWebPage*>;
 std::uint64_t g_next_serial = 0;
 
 gpointer as_pointer(std::uint64_t id) {
