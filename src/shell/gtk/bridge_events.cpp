@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/args.h"
+#include "shell/call_origin.h"
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/bridge_state.h"
@@ -76,6 +77,11 @@ Json payload_of(const PageCall& call) {
 }
 
 }  // namespace
+
+std::string main_frame_origin(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? origin_of(uri).value_or("") : "";
+}
 
 bool valid_event_name(std::string_view name) {
     if (name.empty()) return false;

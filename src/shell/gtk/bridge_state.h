@@ -25,9 +25,16 @@ struct Listener {
     std::uint64_t document = 0;
 };
 
+// A page's request for one of the shell's app events (register_listener).
+struct AppEventRequest {
+    std::string event;
+    std::string origin;  // of the frame that asked
+};
+
 struct BridgeView {
     std::string label;
     std::vector<Listener> listeners;
+    std::vector<AppEventRequest> app_events;
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
     gulong message_handler = 0;
@@ -67,6 +74,9 @@ void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& c
 void event_emit(BridgeState& bridge, const PageCall& call, bool to_target);
 
 bool valid_event_name(std::string_view name);
+
+// The origin of the document the view's main frame shows; empty when it has none.
+std::string main_frame_origin(WebKitWebView* view);
 
 // To every listener of the event, in the frame document that registered it while that
 // document is shown; only the window `target` when given.
