@@ -93,14 +93,12 @@ void read_sealed(BridgeState& bridge, std::uint64_t id, Caller caller, std::stri
                       command = std::move(command), fd, raw]() mutable {
         auto args = std::make_shared<Result<Json>>(make_error("invalid bridge message"));
         {
-            gint64 t0 = g_get_monotonic_time();
             SealedPayload payload(fd, protocol::kMaxPayload);
             if (payload.too_large()) {
                 *args = make_error(kTooLarge);
             } else if (payload.valid()) {
                 *args = read_arguments(payload.bytes(), raw);
             }
-            g_printerr("TIMING parse %lld us\n", (long long)(g_get_monotonic_time() - t0));
         }
         app->run_on_main([weak, id, caller, command, args] {
             if (auto state = weak.lock()) dispatch(*state, id, caller, command, std::move(*args));

@@ -205,9 +205,7 @@ void send_call(const std::shared_ptr<Document>& document, const std::string& com
 
     Payload payload;
     std::string error;
-    gint64 t0 = g_get_monotonic_time();
     if (!read_payload(context, args, payload, error)) return reject_with(context, reject, error);
-    if (payload.bytes.size() > 1000000) g_printerr("TIMING serialise %lld us\n", (long long)(g_get_monotonic_time() - t0));
 
     PayloadKind kind_sent = payload.kind;
     std::string_view inline_bytes = payload.bytes;
@@ -216,9 +214,7 @@ void send_call(const std::shared_ptr<Document>& document, const std::string& com
         kind_sent = PayloadKind::TooLarge;
         inline_bytes = {};
     } else if (payload.bytes.size() > protocol::kInlinePayload) {
-        gint64 t1 = g_get_monotonic_time();
         int fd = seal_into_memory_file(payload.bytes);
-        if (payload.bytes.size() > 1000000) g_printerr("TIMING seal %lld us\n", (long long)(g_get_monotonic_time() - t1));
         if (fd < 0) return reject_with(context, reject, "bridge unreachable: out of memory");
         fds = g_unix_fd_list_new_from_array(&fd, 1);
         kind_sent =
