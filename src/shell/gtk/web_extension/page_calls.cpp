@@ -99,10 +99,6 @@ void drop_handler(Document& document, std::uint64_t handler) {
     }
 }
 
-std::shared_ptr<Document> document_of(gpointer data) {
-    return static_cast<std::weak_ptr<Document>*>(data)->lock();
-}
-
 void free_document_link(gpointer data) {
     delete static_cast<std::weak_ptr<Document>*>(data);
 }
@@ -262,13 +258,20 @@ JSCValue* fields(JSCContext* context, const char* a, JSCValue* va, const char* b
     return object;
 }
 
+// The document whose bridge is called, while its frame still shows it; else the call is
+// answered with an error and nothing.
+std::shared_ptr<Document> calling_document(gpointer data, JSCContext* context, JSCValue* reject) {
+    auto document = static_cast<std::weak_ptr<Document>*>(data)->lock();
+    if (document && is_current(*document, document->serial)) return document;
+    reject_with(context, reject, kNavigatedAway);
+    return nullptr;
+}
+
 void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
                gpointer data) {
-    auto document = document_of(data);
     JSCContext* context = jsc_value_get_context(reject);
-    if (!document || !is_current(*document, document->serial)) {
-        return reject_with(context, reject, kNavigatedAway);
-    }
+    auto document = calling_document(data, context, reject);
+    if (!document) return;
     std::string name = text_of(command);
     if (JSCException* exception = jsc_context_get_exception(context)) {
         std::string text = text_of(JSC_VALUE(exception));
@@ -279,11 +282,9 @@ void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* r
 }
 
 void on_listen(JSCValue* event, JSCValue* fn, JSCValue* resolve, JSCValue* reject, gpointer data) {
-    auto document = document_of(data);
     JSCContext* context = jsc_value_get_context(reject);
-    if (!document || !is_current(*document, document->serial)) {
-        return reject_with(context, reject, kNavigatedAway);
-    }
+    auto document = calling_document(data, context, reject);
+    if (!document) return;
     std::uint64_t handler = document->next_handler++;
     document->handlers[handler] = Handler{JSC_VALUE(g_object_ref(fn))};
     JSCValue* id = jsc_value_new_number(context, static_cast<double>(handler));
@@ -295,11 +296,9 @@ void on_listen(JSCValue* event, JSCValue* fn, JSCValue* resolve, JSCValue* rejec
 
 void on_unlisten(JSCValue* event, JSCValue* event_id, JSCValue* resolve, JSCValue* reject,
                  gpointer data) {
-    auto document = document_of(data);
     JSCContext* context = jsc_value_get_context(reject);
-    if (!document || !is_current(*document, document->serial)) {
-        return reject_with(context, reject, kNavigatedAway);
-    }
+    auto document = calling_document(data, context, reject);
+    if (!document) return;
     if (jsc_value_is_number(event_id)) {
         double number = jsc_value_to_double(event_id);
         auto known = number >= 0
