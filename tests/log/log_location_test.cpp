@@ -11,20 +11,20 @@ namespace {
 using platform::BaseFolder;
 using platform::EnvState;
 
-TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheTemporaryFolder) {
+TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheCheckedFallback) {
     struct Case {
         platform::EnvValue appdata;
         std::filesystem::path base;
         BaseFolder kind;
     };
     const Case cases[] = {
-        {{EnvState::Unset, ""}, "/tmp/t", BaseFolder::Shared},
-        {{EnvState::NotUnicode, ""}, "/tmp/t", BaseFolder::Shared},
-        {{EnvState::Set, ""}, "", BaseFolder::Private},
+        {{EnvState::Unset, ""}, "/tmp/t", BaseFolder::Checked},
+        {{EnvState::NotUnicode, ""}, "/tmp/t", BaseFolder::Checked},
+        {{EnvState::Set, ""}, "", BaseFolder::AsGiven},
         {{EnvState::Set, "/home/u/AppData/Roaming"},
          "/home/u/AppData/Roaming",
-         BaseFolder::Private},
-        {{EnvState::Set, " 数据 "}, " 数据 ", BaseFolder::Private},
+         BaseFolder::AsGiven},
+        {{EnvState::Set, " 数据 "}, " 数据 ", BaseFolder::AsGiven},
     };
     for (const Case& c : cases) {
         LogLocation loc = choose_log_location(c.appdata, "/tmp/t");
