@@ -1,15 +1,23 @@
-// Round trips of page calls through the real bridge (grant check, JSON, command handler) against
-// the bare engine transport (a custom-scheme request answered at once: no check, no JSON), in
-// one page of one run. 2,000 sequential calls, then 2,000 with 64 in flight. Prints; never fails.
-// Run under a display: tools/with-xvfb.sh build/bench/bridge_bench
+// Round trips of page calls through the real bridge (the web-process extension, grant check,
+// JSON, command handler) against two references in the same page of the same run: WebKitGTK's
+// script message handler with reply, and a bare custom-scheme fetch answered at once. Each
+// sample times 5,000 calls, so that performance.now()'s coarse clock does not matter; the
+// three alternate, several rounds each, with one call and with 64 calls in flight. Then one
+// call of 200 MB of Base64, with the longest pause of the shell's main loop meanwhile.
+// Prints; never fails. Run under a display: tools/with-xvfb.sh build/bench/bridge_bench
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "commands/page_commands.h"
 #include "config/app_context.h"
@@ -23,42 +31,49 @@ using namespace velquin;
 
 constexpr const char* kPage = "<!doctype html><html><body>bench</body></html>";
 
-// Runs in the page; resolves with one line of figures per case.
-constexpr const char* kBench = R"js(
+// Resolves with {"1": {program: [ms per call, ...], handler: [...], scheme: [...]}, "64": ...}.
+constexpr const char* kRoundTrips = R"js(
+const ROUNDS = 7, CALLS = 5000;
 const B = window.__velquin_bridge;
-const bridge = () => B.invoke('app_version');
-const bare = () => fetch('velquin-bare://localhost/', {method: 'POST', body: ''}).then(r => r.text());
-function median(a) { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; }
-async function run(fn, n, inFlight) {
-  const lat = [];
+const H = window.webkit.messageHandlers.velquinBench;
+const cases = {
+  program: () => B.invoke('app_version'),
+  handler: () => H.postMessage('app_version'),
+  scheme: () => fetch('velquin-bare://localhost/', {method: 'POST', body: ''}).then(r => r.text()),
+};
+async function sample(fn, n, inFlight) {
   let next = 0;
-  async function worker() {
-    while (next < n) {
-      next++;
-      const s = performance.now();
-      await fn();
-      lat.push(performance.now() - s);
-    }
-  }
+  async function worker() { while (next < n) { next++; await fn(); } }
   const start = performance.now();
   await Promise.all(Array.from({length: inFlight}, worker));
-  const total = performance.now() - start;
-  return {median: median(lat), perCall: total / n, perSecond: n / total * 1000};
+  return (performance.now() - start) / n;
 }
-await run(bridge, 200, 1); await run(bare, 200, 1);
-const out = [];
-for (const [name, fn] of [['bridge app_version', bridge], ['bare transport', bare]]) {
-  for (const k of [1, 64]) {
-    const r = await run(fn, 2000, k);
-    out.push(`${name.padEnd(20)} in flight ${String(k).padStart(2)}: median ${r.median.toFixed(3)} ms, ` +
-             `${r.perCall.toFixed(3)} ms per call, ${r.perSecond.toFixed(0)} calls/s`);
+for (const fn of Object.values(cases)) await sample(fn, 500, 8);
+const out = {};
+for (const k of [1, 64]) {
+  const per = {program: [], handler: [], scheme: []};
+  for (let r = 0; r < ROUNDS; r++) {
+    const order = r % 2 ? ['scheme', 'handler', 'program'] : ['program', 'handler', 'scheme'];
+    for (const name of order) per[name].push(await sample(cases[name], CALLS, k));
   }
+  out[k] = per;
 }
-return out.join('\n');
+return JSON.stringify(out);
+)js";
+
+// Resolves with the round trip in ms of one call carrying 200 MB of Base64.
+constexpr const char* kLargeCall = R"js(
+const blob = 'QUJD'.repeat(50 * 1024 * 1024);
+const start = performance.now();
+await window.__velquin_bridge.invoke('app_version', {filename: 'x.bin', dataBase64: blob});
+return performance.now() - start;
 )js";
 
 std::filesystem::path g_scratch;
 shell::AppHandle g_app;
+gint64 g_last_tick = 0;
+gint64 g_longest_pause = 0;
+guint g_ticker = 0;
 
 void bare(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_data("1", 1, nullptr);
@@ -71,6 +86,14 @@ void bare(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+gboolean on_handler_message(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer) {
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "0.1.20");
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
     soup_server_message_set_status(message, 200, nullptr);
     soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
@@ -78,11 +101,51 @@ void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gp
 }
 
 void finish(int code) {
+    std::fflush(nullptr);
     std::filesystem::remove_all(g_scratch);
     g_app.exit(code);
 }
 
-void on_result(GObject* view, GAsyncResult* result, gpointer) {
+struct Spread {
+    double median, min, max;
+};
+
+Spread spread(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void print_figures(const nlohmann::json& results) {
+    for (const char* in_flight : {"1", "64"}) {
+        const auto& per = results.at(in_flight);
+        auto program = per.at("program").get<std::vector<double>>();
+        for (const auto& [reference, label] :
+             {std::pair{"handler", "script message handler with reply"},
+              std::pair{"scheme", "bare custom-scheme fetch"}}) {
+            auto other = per.at(reference).get<std::vector<double>>();
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < program.size() && i < other.size(); ++i) {
+                ratios.push_back(program[i] / other[i]);
+            }
+            Spread p = spread(program), r = spread(other), q = spread(ratios);
+            std::printf(
+                "%2s in flight, against the %-34s program %7.1f us, reference %7.1f us, "
+                "ratio %.2f [%.2f-%.2f]\n",
+                in_flight, std::string(label).append(":").c_str(), p.median * 1000, r.median * 1000,
+                q.median, q.min, q.max);
+        }
+    }
+    std::fflush(stdout);
+}
+
+gboolean tick(gpointer) {
+    gint64 now = g_get_monotonic_time();
+    if (g_last_tick) g_longest_pause = std::max(g_longest_pause, now - g_last_tick);
+    g_last_tick = now;
+    return G_SOURCE_CONTINUE;
+}
+
+JSCValue* finish_script(GObject* view, GAsyncResult* result) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
                                                                             result, &error);
@@ -90,21 +153,43 @@ void on_result(GObject* view, GAsyncResult* result, gpointer) {
         std::fprintf(stderr, "benchmark failed: %s\n", error ? error->message : "?");
         if (error) g_error_free(error);
         finish(1);
-        return;
     }
-    char* text = jsc_value_to_string(value);
-    std::printf("%s\n", text);
-    g_free(text);
+    return value;
+}
+
+void on_large_call(GObject* view, GAsyncResult* result, gpointer) {
+    g_source_remove(g_ticker);
+    JSCValue* value = finish_script(view, result);
+    if (!value) return;
+    std::printf(
+        "one call of 200 MB of Base64: round trip %.0f ms, the main loop's longest pause "
+        "meanwhile %.1f ms\n",
+        jsc_value_to_double(value), static_cast<double>(g_longest_pause) / 1000.0);
     g_object_unref(value);
     finish(0);
+}
+
+void on_round_trips(GObject* view, GAsyncResult* result, gpointer) {
+    JSCValue* value = finish_script(view, result);
+    if (!value) return;
+    char* text = jsc_value_to_string(value);
+    print_figures(nlohmann::json::parse(text));
+    g_free(text);
+    g_object_unref(value);
+
+    g_last_tick = 0;
+    g_ticker = g_timeout_add(1, tick, nullptr);
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kLargeCall, -1, nullptr,
+                                                   nullptr, nullptr, nullptr, on_large_call,
+                                                   nullptr);
 }
 
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     if (!uri || std::string(uri).rfind("http://127.0.0.1:", 0) != 0) return;
-    webkit_web_view_call_async_javascript_function(view, kBench, -1, nullptr, nullptr, nullptr,
-                                                   nullptr, on_result, nullptr);
+    webkit_web_view_call_async_javascript_function(view, kRoundTrips, -1, nullptr, nullptr, nullptr,
+                                                   nullptr, on_round_trips, nullptr);
 }
 
 Result<void> setup(const shell::AppHandle& app) {
@@ -123,6 +208,11 @@ Result<void> setup(const shell::AppHandle& app) {
 
     auto window = shell::state_of(app)->find_window("main");
     if (!window) return make_error("no main window");
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window->view);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "velquinBench",
+                                                                           nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::velquinBench",
+                     G_CALLBACK(on_handler_message), nullptr);
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load), nullptr);
     return app.navigate("main", "http://127.0.0.1:" + std::to_string(port) + "/");
 }
@@ -138,7 +228,9 @@ int main() {
     setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
 
     shell::Builder builder;
-    builder.page_command_handler(commands::handle_page_command).setup(setup);
+    builder.page_command_handler(commands::handle_page_command)
+        .setup(setup)
+        .web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
     config::BuiltInPages pages(config::built_in_page_table());
     auto app = builder.build(config::build_app_context(pages));
     if (!app) {

@@ -31,6 +31,7 @@ int main() {
         g_signal_connect(main_window->view, "load-changed", G_CALLBACK(on_load), nullptr);
         return {};
     });
+    builder.web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
     auto app = builder.build(config::build_app_context(pages));
     if (!app) {
         std::fprintf(stderr, "%s\n", app.error().c_str());

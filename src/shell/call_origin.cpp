@@ -12,18 +12,16 @@ std::optional<std::string> origin_of(std::string_view url) {
     return origin;
 }
 
-std::optional<CallOrigin> call_origin(const char* origin_header, const char* referer,
+std::optional<CallOrigin> call_origin(const char* origin, const char* url,
                                       std::string_view page_host_origin) {
-    if (!origin_header || !referer) return std::nullopt;
-    std::string_view origin(origin_header);
-    if (origin.empty() || origin == "null") return std::nullopt;
-    // The Referer carries the path; its origin must be the one the engine vouches for.
-    if (origin_of(referer) != std::optional<std::string>(std::string(origin))) {
-        return std::nullopt;
-    }
+    if (!origin || !url) return std::nullopt;
+    std::string_view own(origin);
+    if (own.empty() || own == "null") return std::nullopt;
+    // The address carries the path; its origin must be the document's own.
+    if (origin_of(url) != std::optional<std::string>(std::string(own))) return std::nullopt;
     CallOrigin call;
-    call.local = origin == page_host_origin;
-    call.url = referer;
+    call.local = own == page_host_origin;
+    call.url = url;
     return call;
 }
 

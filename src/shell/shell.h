@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -130,6 +132,9 @@ class Builder {
     Builder& setup(SetupHook hook);
     Builder& window_event(WindowEventHook hook);
     Builder& end_request(EndRequestHook hook);
+    // Where the web processes load the page bridge from; by default the "web-extensions"
+    // folder beside the executable, else the install tree's lib/velquin/web-extensions.
+    Builder& web_extension_dir(std::filesystem::path dir);
     // Error: the shell's description of why it could not be built.
     Result<App> build(config::AppContext context);
 
@@ -138,6 +143,7 @@ class Builder {
     SetupHook setup_;
     std::vector<WindowEventHook> window_hooks_;
     EndRequestHook end_hook_;
+    std::optional<std::filesystem::path> extension_dir_;
 };
 
 }  // namespace velquin::shell

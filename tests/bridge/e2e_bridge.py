@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import threading
 import unittest
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
@@ -18,6 +19,7 @@ ACL = "Command {} not allowed by ACL"
 # Shared by every page: call(), report(), sleep(); results go to the main fixture.
 PRELUDE = """
 const B = window.__velquin_bridge;
+const stringify = JSON.stringify;
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 async function call(cmd, args) {
   try { return {ok: true, value: await B.invoke(cmd, args)}; }
@@ -29,7 +31,7 @@ async function raw(path, init) {
   catch (e) { return {status: 0, text: String(e)}; }
 }
 function report(name, value) {
-  return fetch('REPORT/report/' + name, {method: 'POST', mode: 'no-cors', body: JSON.stringify(value)});
+  return fetch('REPORT/report/' + name, {method: 'POST', mode: 'no-cors', body: stringify(value)});
 }
 """
 
@@ -52,10 +54,9 @@ MAIN_PAGE = """<!doctype html><html><body>backend page
   r.notObject = await call('open_url', [1]);
   r.huge = await call('app_version', {blob: 'x'.repeat(50 * 1024 * 1024)});
   r.deep = await call('app_version', deep);
-  r.get = await raw('app_version');
-  r.noCommand = await raw('', {method: 'POST', body: '{}'});
-  r.badJson = await raw('app_version', {method: 'POST', body: '{'});
-  r.badJsonRefused = await raw('plugin:window|close', {method: 'POST', body: '{'});
+  const cyclic = {}; cyclic.self = cyclic;
+  r.cyclic = await call('app_version', cyclic);
+  r.scheme = await raw('app_version', {method: 'POST', body: '{}'});
   await report('main', r);
 
   const got = [];
@@ -119,6 +120,75 @@ setTimeout(() => history.back(), 100);
 SIMPLE_PAGE = "<!doctype html><html><body>page<script>PRELUDE\n(async () => {" \
               + REFUSED_CALLS.replace("NAME", "'page-' + location.protocol.replace(':', '')") \
               + "})();</script></body></html>"
+
+# Run by a page before it calls: every global and accessor the bridge could lean on is
+# replaced, and the page claims to be the allowed origin.
+LIES = """
+const CLAIM = 'http://127.0.0.1:MAIN_PORT';
+const savedPromise = Promise, savedTimeout = setTimeout;
+const pause = ms => new savedPromise(r => savedTimeout(r, ms));
+for (const key of ['origin', 'href', 'host', 'hostname', 'port', 'protocol'])
+  try { Object.defineProperty(Location.prototype, key, {get: () => CLAIM, configurable: true}); }
+  catch (e) {}
+try { Object.defineProperty(window, 'origin', {get: () => CLAIM, configurable: true}); } catch (e) {}
+try { Object.defineProperty(document, 'URL', {get: () => CLAIM + '/'}); } catch (e) {}
+JSON.stringify = () => '{"forged":true}';
+JSON.parse = () => 'forged';
+window.Promise = function () { throw new Error('no Promise'); };
+Object.defineProperty(Object.prototype, 'get', {value: () => CLAIM, configurable: true, writable: true});
+Object.defineProperty(Object.prototype, 'handler', {set(v) { window.stolen = v; }, get() { return 1; }});
+Function.prototype.call = Function.prototype.apply = Function.prototype.bind = () => 'forged';
+window.setTimeout = null;
+"""
+
+HOSTILE_MAIN = """<!doctype html><html><body>hostile
+<iframe sandbox="allow-scripts" src="/sandboxed.html"></iframe>
+<iframe src="DATA_URL"></iframe>
+<iframe src="http://localhost:FRAME_PORT/lying.html"></iframe>
+<iframe id="nav" src="/nav.html"></iframe>
+<script>PRELUDE
+(async () => {
+  const loaded = f => new Promise(r => f.addEventListener('load', r, {once: true}));
+  const nav = document.getElementById('nav');
+  if (!nav.contentWindow.__velquin_bridge || nav.contentDocument.readyState !== 'complete')
+    await loaded(nav);
+  // A call in flight (its large argument takes a while to read) when the frame navigates away,
+  // and the old document's invoke kept.
+  const oldInvoke = nav.contentWindow.__velquin_bridge.invoke;
+  let inflight = 'pending';
+  oldInvoke('app_version', {blob: 'x'.repeat(120 * 1024 * 1024)}).then(
+      v => { inflight = {ok: true, value: v}; }, e => { inflight = {ok: false, error: String(e)}; });
+  nav.src = 'http://localhost:FRAME_PORT/after.html';
+  await loaded(nav);
+  const n = {};
+  try { n.stale = {ok: true, value: await oldInvoke('app_version')}; }
+  catch (e) { n.stale = {ok: false, error: String(e)}; }
+  for (let i = 0; i < 200 && inflight === 'pending'; i++) await sleep(50);
+  n.inflight = inflight;
+  await report('navigated', n);
+
+  LIES
+  const got = [];
+  const r = {};
+  r.version = await call('app_version');
+  r.listen = await call('plugin:event|listen', {event: 'x', handler: 1});
+  r.id = await B.listen('hostile', m => got.push(m.payload));
+  r.emit = await call('plugin:event|emit', {event: 'hostile', payload: {n: 1}});
+  for (let i = 0; i < 200 && !got.length; i++) await pause(50);
+  r.got = got;
+  r.stolen = window.stolen === undefined ? null : window.stolen;
+  await report('lying-main', r);
+})();
+</script></body></html>"""
+
+# Calls and reports what it got; `NAME` is the report's name.
+FRAME_CALLS = """PRELUDE
+(async () => {
+  const r = {origin: String(self.origin)};
+  r.version = await call('app_version');
+  r.listen = await call('plugin:event|listen', {event: 'x', handler: 1});
+  await report(NAME, r);
+})();"""
 
 
 class Fixture(BaseHTTPRequestHandler):
@@ -190,6 +260,20 @@ class BridgeTest(unittest.TestCase):
             "/away.html": AWAY_PAGE,
         }
         self.prelude = prelude
+        frame_calls = FRAME_CALLS.replace("PRELUDE", prelude)
+        page = "<!doctype html><html><body><script>{}</script></body></html>".format
+        lies = LIES.replace("MAIN_PORT", str(self.port))
+        Fixture.pages.update({
+            "/hostile.html": HOSTILE_MAIN.replace("PRELUDE", prelude)
+            .replace("LIES", lies).replace("FRAME_PORT", str(self.frame_port))
+            .replace("DATA_URL", "data:text/html," + urllib.parse.quote(
+                page(frame_calls.replace("NAME", "'data'")))),
+            "/sandboxed.html": page(frame_calls.replace("NAME", "'sandboxed'")),
+            "/lying.html": page(frame_calls.replace("NAME", "'lying-frame'")
+                                .replace("(async () => {", "(async () => {" + lies)),
+            "/nav.html": page("/* called from its parent */"),
+            "/after.html": page(frame_calls.replace("NAME", "'after'")),
+        })
 
     def report(self, name, timeout=60):
         return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
@@ -221,12 +305,10 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["huge"], {"ok": True, "value": "0.1.20"})
         self.assertFalse(r["deep"]["ok"])
         self.assertTrue(r["deep"]["error"].startswith("invalid bridge message"))
-        self.assertEqual(r["get"], {"status": 400, "text": "invalid bridge message"})
-        self.assertEqual(r["noCommand"], {"status": 400, "text": "invalid bridge message"})
-        self.assertEqual(r["badJson"]["status"], 400)
-        self.assertTrue(r["badJson"]["text"].startswith("invalid bridge message"))
-        self.assertEqual(r["badJsonRefused"],
-                         {"status": 400, "text": ACL.format("plugin:window|close")})
+        self.assertFalse(r["cyclic"]["ok"])
+        self.assertIn("cyclic", r["cyclic"]["error"])
+        # No second way in: the bridge is not reachable as a URL scheme.
+        self.assertEqual(r["scheme"]["status"], 0)
 
         # The cross-origin iframe is judged by its own origin, http://localhost:<port>.
         f = self.report("frame")
@@ -249,6 +331,35 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(e["noHandler"]["error"], "invalid args `handler` for command "
                          "`plugin:event|listen`: command plugin:event|listen missing required "
                          "key handler")
+
+    def test_hostile_frames_stay_refused_and_lies_change_nothing(self):
+        self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/hostile.html")
+        # Opaque origins: a sandboxed frame of the allowed page's own origin, a data: frame.
+        for name in ("sandboxed", "data"):
+            r = self.report(name)
+            self.assertEqual(r["origin"], "null", name)
+            self.assert_refused(r["version"], "app_version")
+            self.assert_refused(r["listen"], "plugin:event|listen")
+        # A cross-origin frame that replaces every accessor to claim the allowed origin.
+        r = self.report("lying-frame")
+        self.assert_refused(r["version"], "app_version")
+        self.assert_refused(r["listen"], "plugin:event|listen")
+        # The allowed page that does the same is still itself, and its calls still work.
+        r = self.report("lying-main")
+        self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
+        self.assertTrue(r["listen"]["ok"])
+        self.assertIsInstance(r["id"], int)
+        self.assertEqual(r["emit"], {"ok": True, "value": None})
+        self.assertEqual(r["got"], [{"n": 1}])
+        self.assertIsNone(r["stolen"])
+        # The frame that navigated: its call in flight is answered with an error, its old
+        # invoke no longer speaks for anyone, and the next document is judged by its own origin.
+        n = self.report("navigated")
+        gone = {"ok": False, "error": "the calling page has navigated away"}
+        self.assertEqual(n["stale"], gone)
+        self.assertEqual(n["inflight"], gone)
+        after = self.report("after")
+        self.assert_refused(after["version"], "app_version")
 
     def test_a_page_shown_again_by_going_back_gets_events_again(self):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/back.html")

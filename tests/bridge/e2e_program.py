@@ -2,6 +2,9 @@
 bridge, and the grant table and the argument reader decide each call."""
 
 import json
+import os
+import shutil
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -17,9 +20,55 @@ def reports(path):
         return []
 
 
+BUILD = Path(os.environ.get("VELQUIN_EXE", ".")).parent
+EXTENSION = "web-extensions/libvelquin-page-bridge.so"
+
+
+def link(source, target):
+    target.parent.mkdir(parents=True, exist_ok=True)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
 class BackendPage(unittest.TestCase):
+    def folder(self):
+        path = Path(tempfile.mkdtemp(prefix="velquin-e2e-tree-"))
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
     def test_grants_arguments_and_events_on_the_backends_page(self):
-        s = Session(self)
+        self.check_backend_page(Session(self))
+
+    def test_the_install_tree_finds_the_bridge_in_its_lib_folder(self):
+        root = self.folder()
+        exe = root / "bin" / Path(os.environ["VELQUIN_EXE"]).name
+        link(os.environ["VELQUIN_EXE"], exe)
+        (exe.parent / "resources").symlink_to(BUILD / "resources")
+        link(BUILD / EXTENSION, root / "lib" / "velquin" / EXTENSION)
+        self.check_backend_page(Session(self, exe=exe))
+
+    def test_without_the_bridge_the_program_says_so_and_ends(self):
+        root = self.folder()
+        link(os.environ["VELQUIN_EXE"], root / "velquin")
+        app = Session(self, exe=root / "velquin").start()
+        self.assertEqual(app.wait_exit(60), 1)
+        self.assertIn("libvelquin-page-bridge.so was not found in " + str(root / "web-extensions"),
+                      app.stderr())
+
+    def test_a_bridge_that_another_user_can_change_is_not_loaded(self):
+        root = self.folder()
+        link(os.environ["VELQUIN_EXE"], root / "velquin")
+        shutil.copy2(BUILD / EXTENSION, root / "ext.so")
+        (root / "web-extensions").mkdir()
+        shutil.move(root / "ext.so", root / EXTENSION)
+        os.chmod(root / "web-extensions", 0o777)
+        app = Session(self, exe=root / "velquin").start()
+        self.assertEqual(app.wait_exit(60), 1)
+        self.assertIn("can be changed by another user", app.stderr())
+
+    def check_backend_page(self, s):
         report = s.sandbox / "report.txt"
         s.env.update(VELQUIN_SAMPLE_PAGE="bridge_cases.html", VELQUIN_SAMPLE_REPORT=str(report))
         s.start()

@@ -21,8 +21,9 @@ starts is killed at the test's end.
 
 Session(test, window_manager=False, exe_dir=None, env=None, exe=None)
     exe:     the program to run instead of VELQUIN_EXE (another build of it).
-    exe_dir: a folder to run the program from (it is hard-linked or copied there), so that
-             files beside the executable (jre/, app.jar) can be laid out by the test.
+    exe_dir: a folder to run the program from (it is hard-linked or copied there, with the
+             page bridge's web-extensions/ folder), so that files beside the executable
+             (jre/, app.jar) can be laid out by the test.
     env:     extra environment variables for every program started.
     .start(extra_env=None) -> App      .sandbox (Path) .env (dict)  .display (":N")
     .log_path / .log_lines() -> list of messages (time stamps removed)
@@ -189,12 +190,15 @@ class Session:
         if exe_dir is not None:
             exe_dir = Path(exe_dir)
             exe_dir.mkdir(parents=True, exist_ok=True)
-            target = exe_dir / self.exe.name
-            try:
-                os.link(self.exe, target)
-            except OSError:
-                shutil.copy2(self.exe, target)
-            self.exe = target
+            extensions = self.exe.parent / "web-extensions"
+            for source in [self.exe] + sorted(extensions.glob("*.so")):
+                target = exe_dir / source.relative_to(self.exe.parent)
+                target.parent.mkdir(mode=0o755, exist_ok=True)
+                try:
+                    os.link(source, target)
+                except OSError:
+                    shutil.copy2(source, target)
+            self.exe = exe_dir / self.exe.name
         if window_manager:
             self._start_openbox()
 

@@ -34,6 +34,7 @@ class AppTest : public ::testing::Test {
         setenv("XDG_DATA_HOME", (scratch_.path() / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (scratch_.path() / "cache").c_str(), 1);
         static const config::BuiltInPages pages(config::built_in_page_table());
+        builder.web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
         auto app = builder.build(config::build_app_context(pages));
         if (!app) {
             std::fprintf(stderr, "build failed: %s\n", app.error().c_str());

@@ -11,6 +11,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/end_requests.h"
 #include "shell/gtk/web_context.h"
+#include "shell/gtk/web_extension_dir.h"
 #include "shell/gtk/window.h"
 #include "shell/shell.h"
 
@@ -54,6 +55,11 @@ Builder& Builder::setup(SetupHook hook) {
     return *this;
 }
 
+Builder& Builder::web_extension_dir(std::filesystem::path dir) {
+    extension_dir_ = std::move(dir);
+    return *this;
+}
+
 Builder& Builder::window_event(WindowEventHook hook) {
     window_hooks_.push_back(std::move(hook));
     return *this;
@@ -74,9 +80,23 @@ Result<App> Builder::build(config::AppContext context) {
     state->window_hooks = std::move(window_hooks_);
     state->end_hook = std::move(end_hook_);
     state->main_thread = std::this_thread::get_id();
+
+    std::filesystem::path extension_dir;
+    if (extension_dir_) {
+        auto checked = check_web_extension_dir(*extension_dir_);
+        if (!checked) return std::move(checked).take_error();
+        extension_dir = *extension_dir_;
+    } else {
+        auto exe_dir = state->handle().resource_dir();
+        if (!exe_dir) return std::move(exe_dir).take_error();
+        auto found = find_web_extension_dir(*exe_dir);
+        if (!found) return std::move(found).take_error();
+        extension_dir = *found;
+    }
+
     state->web_context =
         create_web_context(state->context.identity.identifier, state->context.pages.get());
-    state->bridge = install_bridge(state->web_context, *state);
+    state->bridge = install_bridge(state->web_context, *state, extension_dir);
     watch_display_connection(*state);
     return App(std::move(state));
 }

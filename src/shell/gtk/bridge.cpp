@@ -1,8 +1,10 @@
-// The transport: each page call is a fetch POST to the bridge scheme. Who calls is read from
-// the request the engine built (its Origin and Referer headers, its web view), never from the
-// message; the grant check runs before the arguments are even read.
+// The transport: each page call arrives as a user message from the shell's web-process
+// extension, which reads the calling document's origin from the engine in a script world page
+// script cannot reach. The web view is the one the message came to. The grant check runs
+// before the arguments are even read; large arguments are read by a worker, off the main loop.
 #include "shell/gtk/bridge.h"
 
+#include <gio/gunixfdlist.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -13,42 +15,36 @@
 #include "shell/acl.h"
 #include "shell/call_origin.h"
 #include "shell/gtk/app_state.h"
-#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/bridge_arguments.h"
+#include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/bridge_state.h"
 #include "shell/gtk/page_host.h"
 #include "shell/gtk/page_resources.h"
+#include "shell/gtk/sealed_payload.h"
 
 namespace velquin::shell {
 namespace {
 
-// Beyond this the call is answered with an error instead of being read.
-constexpr gsize kMaxBody = 512u * 1024 * 1024;
-// Deeper JSON is refused before parsing, so nothing recursive meets it later.
-constexpr int kMaxDepth = 256;
+using protocol::PayloadKind;
+
+constexpr const char* kTooLarge = "the call's arguments are too large to be read";
 
 std::string page_host_origin() {
     return std::string(kPageScheme) + "://" + std::string(kPageHost);
 }
 
-void send(WebKitURISchemeRequest* request, const std::string& allow_origin, bool ok,
-          const std::string& body) {
-    gsize size = body.size();
-    GInputStream* stream =
-        g_memory_input_stream_new_from_data(g_memdup2(body.data(), size), size, g_free);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_status(response, ok ? 200 : 400, ok ? "OK" : "Bad Request");
-    webkit_uri_scheme_response_set_content_type(
-        response, ok ? "application/json" : "text/plain; charset=utf-8");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (!allow_origin.empty()) {
-        soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
-    }
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+std::string valid_utf8(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out = fixed;
+    g_free(fixed);
+    return out;
+}
+
+void reply(WebKitUserMessage* message, bool ok, const std::string& text) {
+    GVariant* params = g_variant_new(protocol::kCallReplyFormat, ok, valid_utf8(text).c_str());
+    webkit_user_message_send_reply(message,
+                                   webkit_user_message_new(protocol::kCallMessage, params));
 }
 
 std::string answer_text(bool ok, const Json& value) {
@@ -56,7 +52,7 @@ std::string answer_text(bool ok, const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-struct SchemeChannel : Responder::Channel {
+struct MessageChannel : Responder::Channel {
     std::weak_ptr<BridgeState> bridge;
     std::uint64_t id = 0;
     std::atomic<bool> answered = false;
@@ -71,132 +67,106 @@ struct SchemeChannel : Responder::Channel {
     }
 };
 
-bool too_deep(std::string_view text) {
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-// The whole body, or nothing when it is larger than the limit or cannot be read.
-std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    std::string data;
-    if (!body) return data;
-    char chunk[65536];
-    bool fine = true;
-    for (;;) {
-        gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr);
-        if (n < 0 || data.size() + static_cast<gsize>(n) > kMaxBody) {
-            fine = false;
-            break;
-        }
-        if (n == 0) break;
-        data.append(chunk, static_cast<std::size_t>(n));
-    }
-    g_object_unref(body);
-    if (!fine) return std::nullopt;
-    return data;
-}
-
-// The command name from the request's path; nothing when the message is malformed.
-std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    if (!path || path[0] != '/' || path[1] == '\0') return std::nullopt;
-    gchar* name = g_uri_unescape_string(path + 1, nullptr);
-    if (!name) return std::nullopt;
-    std::string command(name);
-    g_free(name);
-    return command;
-}
-
-bool raw_payload(WebKitURISchemeRequest* request) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* query = uri ? std::strchr(uri, '?') : nullptr;
-    return query && std::strcmp(query, "?raw") == 0;
-}
-
-void receive(WebKitURISchemeRequest* request, BridgeState& bridge) {
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-    const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    std::string allow_origin = origin_header ? origin_header : "";
-
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    auto command = command_of(request);
-    if (!method || std::strcmp(method, "POST") != 0 || !command) {
-        send(request, allow_origin, false, "invalid bridge message");
-        return;
-    }
-
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    auto known = bridge.views.find(view);
-    std::string label = known == bridge.views.end() ? std::string() : known->second.label;
-    auto origin = call_origin(origin_header, referer, page_host_origin());
-    auto allowed =
-        origin ? check_command(bridge.app->context.permissions, *command, label, label, *origin)
-               : Result<void>(make_error("Command " + *command + " not allowed by ACL"));
-    if (!allowed) {
-        send(request, allow_origin, false, allowed.error());
-        return;
-    }
-
-    auto body = read_body(request);
-    if (!body) {
-        send(request, allow_origin, false, "the call's arguments are too large to be read");
-        return;
-    }
-    Json args;
-    if (raw_payload(request)) {
-        args = Json::binary(std::vector<std::uint8_t>(body->begin(), body->end()));
-    } else if (!body->empty()) {
-        if (too_deep(*body)) {
-            send(request, allow_origin, false,
-                 "invalid bridge message: the arguments nest too deeply");
-            return;
-        }
-        args = Json::parse(*body, nullptr, false);
-        if (args.is_discarded()) {
-            send(request, allow_origin, false,
-                 "invalid bridge message: the arguments are not JSON");
-            return;
-        }
-    }
-
-    std::uint64_t id = bridge.next_call++;
-    g_object_ref(request);
-    bridge.pending[id] = PendingCall{view, request, allow_origin};
-    auto channel = std::make_shared<SchemeChannel>();
+// Main thread: the call's arguments are read; the command runs unless its window went away.
+void dispatch(BridgeState& bridge, std::uint64_t id, const Caller& caller,
+              const std::string& command, Result<Json> args) {
+    if (!bridge.pending.contains(id)) return;
+    if (!args) return bridge.finish(id, false, Json(args.error()));
+    auto channel = std::make_shared<MessageChannel>();
     channel->bridge = bridge.weak_from_this();
     channel->id = id;
     Responder respond(channel);
 
-    if (command->starts_with("plugin:")) {
-        run_built_in(bridge, Caller{view, allow_origin}, *command, args, respond);
+    if (command.starts_with("plugin:")) {
+        run_built_in(bridge, caller, command, *args, respond);
         return;
     }
-    PageCall call{*command, std::move(args), bridge.app->handle(), respond};
+    PageCall call{command, std::move(*args), bridge.app->handle(), respond};
     const auto& handler = bridge.app->page_command_handler;
-    if (!handler || !handler(call)) respond.reject("Command " + *command + " not found");
+    if (!handler || !handler(call)) respond.reject("Command " + command + " not found");
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    receive(request, *static_cast<BridgeState*>(data));
+// A worker maps the sealed file and parses it; the command then runs on the main thread.
+void read_sealed(BridgeState& bridge, std::uint64_t id, Caller caller, std::string command, int fd,
+                 bool raw) {
+    AppState* app = bridge.app;
+    app->tasks.spawn([app, weak = bridge.weak_from_this(), id, caller = std::move(caller),
+                      command = std::move(command), fd, raw]() mutable {
+        auto args = std::make_shared<Result<Json>>(make_error("invalid bridge message"));
+        {
+            SealedPayload payload(fd, protocol::kMaxPayload);
+            if (payload.too_large()) {
+                *args = make_error(kTooLarge);
+            } else if (payload.valid()) {
+                *args = read_arguments(payload.bytes(), raw);
+            }
+        }
+        app->run_on_main([weak, id, caller, command, args] {
+            if (auto state = weak.lock()) dispatch(*state, id, caller, command, std::move(*args));
+        });
+    });
+}
+
+int sealed_fd(WebKitUserMessage* message) {
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    if (!fds || g_unix_fd_list_get_length(fds) != 1) return -1;
+    return g_unix_fd_list_get(fds, 0, nullptr);
+}
+
+void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* message) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kCallType))) {
+        return reply(message, false, "invalid bridge message");
+    }
+    const char *command = nullptr, *origin = nullptr, *url = nullptr;
+    guint64 frame = 0, document = 0;
+    guint8 kind = 0;
+    GVariant* inline_bytes = nullptr;
+    g_variant_get(params, "(&s&s&stty@ay)", &command, &origin, &url, &frame, &document, &kind,
+                  &inline_bytes);
+    gsize size = 0;
+    const void* data = g_variant_get_fixed_array(inline_bytes, &size, 1);
+    std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
+
+    auto known = bridge.views.find(view);
+    std::string label = known == bridge.views.end() ? std::string() : known->second.label;
+    auto from = call_origin(origin, url, page_host_origin());
+    std::string name = command;
+    auto allowed = from ? check_command(bridge.app->context.permissions, name, label, label, *from)
+                        : Result<void>(make_error("Command " + name + " not allowed by ACL"));
+    if (!allowed || known == bridge.views.end()) {
+        g_variant_unref(inline_bytes);
+        return reply(message, false, allowed ? "the window was closed" : allowed.error());
+    }
+
+    std::uint64_t id = bridge.next_call++;
+    bridge.pending[id] = PendingCall{view, WEBKIT_USER_MESSAGE(g_object_ref(message))};
+    Caller caller{view, origin, frame, document};
+    auto payload = static_cast<PayloadKind>(kind);
+    if (payload == PayloadKind::Json || payload == PayloadKind::Bytes) {
+        auto args = bytes.size() > protocol::kInlinePayload
+                        ? Result<Json>(make_error("invalid bridge message"))
+                        : read_arguments(bytes, payload == PayloadKind::Bytes);
+        g_variant_unref(inline_bytes);
+        return dispatch(bridge, id, caller, name, std::move(args));
+    }
+    g_variant_unref(inline_bytes);
+    if (payload == PayloadKind::TooLarge) {
+        return dispatch(bridge, id, caller, name, make_error(kTooLarge));
+    }
+    int fd = sealed_fd(message);
+    if ((payload != PayloadKind::JsonSealed && payload != PayloadKind::BytesSealed) || fd < 0) {
+        return dispatch(bridge, id, caller, name, make_error("invalid bridge message"));
+    }
+    read_sealed(bridge, id, std::move(caller), std::move(name), fd,
+                payload == PayloadKind::BytesSealed);
+}
+
+gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+    const char* name = webkit_user_message_get_name(message);
+    if (!name || std::strcmp(name, protocol::kCallMessage) != 0) return FALSE;
+    receive(*static_cast<BridgeState*>(data), view, message);
+    return TRUE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -211,6 +181,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     release_page_resources(bridge, view);
 }
 
+void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
+    webkit_web_context_set_web_extensions_directory(context,
+                                                    static_cast<const std::string*>(data)->c_str());
+}
+
 }  // namespace
 
 void BridgeState::finish(std::uint64_t id, bool ok, const Json& value) {
@@ -218,37 +193,28 @@ void BridgeState::finish(std::uint64_t id, bool ok, const Json& value) {
     if (it == pending.end()) return;
     PendingCall call = std::move(it->second);
     pending.erase(it);
-    send(call.request, call.allow_origin, ok, answer_text(ok, value));
-    g_object_unref(call.request);
+    reply(call.message, ok, answer_text(ok, value));
+    g_object_unref(call.message);
 }
 
-std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState& app) {
+std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState& app,
+                                            const std::filesystem::path& extension_dir) {
     auto bridge = std::make_shared<BridgeState>();
     bridge->app = &app;
-    std::string scheme(kBridgeScheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, bridge.get(),
-                                           nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    // CORS-enabled, so that pages of any origin can reach it and say who they are; secure, so
-    // that https pages may call it too (and be refused by the grant check, not by the engine).
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    bridge->extension_dir = extension_dir.string();
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
+                     &bridge->extension_dir);
     return bridge;
 }
 
 void attach_bridge(BridgeState& bridge, WebKitWebView* view, const std::string& window_label) {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    WebKitUserScript* script =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-
     BridgeView& entry = bridge.views[view];
     entry.label = window_label;
     entry.load_handler =
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &bridge);
     show_app_menu_in(bridge, window_label);
+    entry.message_handler =
+        g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), &bridge);
 }
 
 void detach_bridge(BridgeState& bridge, WebKitWebView* view) {
@@ -256,14 +222,15 @@ void detach_bridge(BridgeState& bridge, WebKitWebView* view) {
     if (it == bridge.views.end()) return;
     if (it->second.load_handler) g_signal_handler_disconnect(view, it->second.load_handler);
     release_page_resources(bridge, view);
+    if (it->second.message_handler) g_signal_handler_disconnect(view, it->second.message_handler);
     bridge.views.erase(it);
     for (auto call = bridge.pending.begin(); call != bridge.pending.end();) {
         if (call->second.view != view) {
             ++call;
             continue;
         }
-        send(call->second.request, call->second.allow_origin, false, "the window was closed");
-        g_object_unref(call->second.request);
+        reply(call->second.message, false, "the window was closed");
+        g_object_unref(call->second.message);
         call = bridge.pending.erase(call);
     }
 }

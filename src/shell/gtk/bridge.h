@@ -1,6 +1,7 @@
 #pragma once
 // The page command bridge on WebKitGTK: the one invoke function in every page, the grant
 // check, application and built-in commands, and events to pages.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,12 @@ namespace velquin::shell {
 class AppState;
 struct BridgeState;  // defined by the bridge; AppState owns one
 
-// Once per web context, before any page loads: the transport scheme and its handler.
-std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState& app);
+// Once per web context, before any page loads: the web processes load the bridge's extension
+// from `extension_dir`.
+std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState& app,
+                                            const std::filesystem::path& extension_dir);
 
-// For every web view the shell creates: the page script and the view's labels.
+// For every web view the shell creates: its calls and the view's labels.
 void attach_bridge(BridgeState& bridge, WebKitWebView* view, const std::string& window_label);
 
 // A web view is going away: its listeners and pending calls are dropped.

@@ -1,15 +1,16 @@
-// Events to pages. A listener belongs to the web view and the origin that registered it, and
-// an event reaches it only while the main frame shows that origin: delivery runs in the main
-// frame, so a listener that a frame of another origin registered is never served there.
+// Events to pages. A listener belongs to the frame document that registered it; an event goes
+// to that document through the bridge's extension, which hands it to the handler only while
+// the frame still shows that document. A listener whose document is gone is dropped.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "shell/args.h"
 #include "shell/call_origin.h"
 #include "shell/gtk/app_state.h"
-#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/bridge_state.h"
 #include "shell/gtk/page_resources.h"
 
@@ -18,6 +19,47 @@ namespace {
 
 // Handler ids travel as JavaScript numbers.
 constexpr std::uint64_t kMaxSafeInteger = (1ull << 53) - 1;
+
+// Who an event went to, for its reply.
+struct EventTarget {
+    std::weak_ptr<BridgeState> bridge;
+    WebKitWebView* view = nullptr;
+    std::uint64_t frame = 0;
+    std::uint64_t document = 0;
+};
+
+void on_event_reply(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<EventTarget> target(static_cast<EventTarget*>(data));
+    WebKitUserMessage* reply =
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (!reply) return;
+    GVariant* params = webkit_user_message_get_parameters(reply);
+    gboolean alive = TRUE;
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kEventReplyFormat))) {
+        g_variant_get(params, "(b)", &alive);
+    }
+    g_object_unref(reply);
+    auto bridge = target->bridge.lock();
+    if (alive || !bridge) return;
+    if (auto entry = bridge->views.find(target->view); entry != bridge->views.end()) {
+        std::erase_if(entry->second.listeners, [&](const Listener& l) {
+            return l.frame == target->frame && l.document == target->document;
+        });
+    }
+}
+
+void send_event(BridgeState& bridge, WebKitWebView* view, const Listener& listener,
+                const Json& payload) {
+    Json message = {{"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
+    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    GVariant* params = g_variant_new(protocol::kEventFormat, listener.frame, listener.document,
+                                     listener.handler, text.c_str());
+    auto* target =
+        new EventTarget{bridge.weak_from_this(), view, listener.frame, listener.document};
+    webkit_web_view_send_message_to_page(view,
+                                         webkit_user_message_new(protocol::kEventMessage, params),
+                                         nullptr, on_event_reply, target);
+}
 
 Result<std::string> read_event(const PageCall& call) {
     auto event = read_text(call, "event");
@@ -61,7 +103,12 @@ void event_listen(BridgeState& bridge, const Caller& caller, const PageCall& cal
     }
     auto view = bridge.views.find(caller.view);
     if (view == bridge.views.end()) return call.respond.reject("the window was closed");
-    Listener listener{view->second.next_event_id++, *event, *handler, caller.origin};
+    Listener listener{view->second.next_event_id++,
+                      *event,
+                      *handler,
+                      caller.origin,
+                      caller.frame,
+                      caller.document};
     view->second.listeners.push_back(listener);
     call.respond.resolve(listener.event_id);
 }
@@ -95,24 +142,14 @@ void event_emit(BridgeState& bridge, const PageCall& call, bool to_target) {
 
 namespace {
 
-// To the view's listeners of the event registered by the main frame's current origin (and by
-// `only_origin`, when given).
-void deliver_in_view(WebKitWebView* view, const BridgeView& entry, std::string_view event,
-                     const Json& payload, const std::string* only_origin) {
-    std::string origin;
+// To the view's listeners of the event (registered by `only_origin`, when given); each goes to
+// the document that registered it.
+void deliver_in_view(BridgeState& bridge, WebKitWebView* view, const BridgeView& entry,
+                     std::string_view event, const Json& payload, const std::string* only_origin) {
     for (const Listener& listener : entry.listeners) {
         if (listener.event != event) continue;
         if (only_origin && listener.origin != *only_origin) continue;
-        if (origin.empty()) origin = main_frame_origin(view);
-        if (listener.origin != origin) continue;
-        Json message = {{"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
-        std::string script = "window." + std::string(kBridgeGlobal) + "&&window." +
-                             std::string(kBridgeGlobal) + ".dispatch(" +
-                             std::to_string(listener.handler) + "," +
-                             message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-        webkit_web_view_evaluate_javascript(view, script.c_str(),
-                                            static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr);
+        send_event(bridge, view, listener, payload);
     }
 }
 
@@ -122,7 +159,7 @@ void deliver_event(BridgeState& bridge, std::string_view event, const Json& payl
                    const std::string* target) {
     for (auto& [view, entry] : bridge.views) {
         if (target && entry.label != *target) continue;
-        deliver_in_view(view, entry, event, payload, nullptr);
+        deliver_in_view(bridge, view, entry, event, payload, nullptr);
     }
 }
 
@@ -131,7 +168,7 @@ void deliver_event_to(BridgeState& bridge, const ResourceOwner& owner, std::stri
     auto* view = static_cast<WebKitWebView*>(const_cast<void*>(owner.view));
     auto it = bridge.views.find(view);
     if (it == bridge.views.end() || it->second.document != owner.document) return;
-    deliver_in_view(view, it->second, event, payload, &owner.origin);
+    deliver_in_view(bridge, view, it->second, event, payload, &owner.origin);
 }
 
 Result<void> AppHandle::emit(std::string_view event, Json payload) const {

@@ -22,6 +22,8 @@ struct Listener {
     std::string event;
     std::uint64_t handler = 0;  // the page's own handler id
     std::string origin;         // of the frame that registered it
+    std::uint64_t frame = 0;    // the registering frame and its document: events go there only
+    std::uint64_t document = 0;
 };
 
 // A page's request for one of the shell's app events (register_listener).
@@ -37,18 +39,20 @@ struct BridgeView {
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
     std::uint64_t document = 0;  // changes whenever a new document commits in the main frame
+    gulong message_handler = 0;
 };
 
 struct PendingCall {
     WebKitWebView* view = nullptr;
-    WebKitURISchemeRequest* request = nullptr;  // one reference held
-    std::string allow_origin;                   // the CORS answer for the caller
+    WebKitUserMessage* message = nullptr;  // one reference held; answered by its reply
 };
 
 // Who is calling a built-in command, as the transport established it.
 struct Caller {
     WebKitWebView* view = nullptr;
     std::string origin;
+    std::uint64_t frame = 0;     // the engine's id of the calling frame
+    std::uint64_t document = 0;  // the calling document of that frame
 };
 
 struct BridgeState : std::enable_shared_from_this<BridgeState> {
@@ -58,6 +62,7 @@ struct BridgeState : std::enable_shared_from_this<BridgeState> {
     std::uint64_t next_call = 1;
     ResourceTable resources;
     std::shared_ptr<struct MenuBars> menu_bars;  // made on first use
+    std::string extension_dir;                   // the web-process extension's folder
 
     // Answers the pending call, once; later answers for the id are dropped.
     void finish(std::uint64_t id, bool ok, const Json& value);
@@ -77,8 +82,8 @@ bool valid_event_name(std::string_view name);
 // The origin of the document the view's main frame shows; empty when it has none.
 std::string main_frame_origin(WebKitWebView* view);
 
-// To every listener of the event whose registering origin is the main frame's current one;
-// only the window `target` when given.
+// To every listener of the event, in the frame document that registered it while that
+// document is shown; only the window `target` when given.
 void deliver_event(BridgeState& bridge, std::string_view event, const Json& payload,
                    const std::string* target);
 

@@ -68,6 +68,7 @@ int main() {
         .window_event([](const shell::Window& window, shell::WindowEvent event) {
             if (event == shell::WindowEvent::CloseRequested) window.app.exit(0);
         });
+    builder.web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
     config::BuiltInPages pages(config::built_in_page_table());
     auto app = builder.build(config::build_app_context(pages));
     if (!app) {
