@@ -60,8 +60,8 @@ TEST(LoadBuiltInPage, DecodesToTheDocumentsAgainOnEveryRequest) {
 TEST(LoadBuiltInPage, AStreamThatDoesNotDecodeIsMissing) {
     const auto good = stored("/error.html");
     std::vector<std::uint8_t> corrupt(good.begin(), good.end());
-    corrupt[corrupt.size() / 2] ^= 0x5a;
-    corrupt[corrupt.size() / 2 + 1] ^= 0xa5;
+    corrupt.at(corrupt.size() / 2) ^= 0x5a;
+    corrupt.at(corrupt.size() / 2 + 1) ^= 0xa5;
     const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     const std::vector<std::uint8_t> garbage(64, 0xff);
     const BuiltInPage table[] = {
