@@ -8,6 +8,7 @@
 #include <random>
 #include <regex>
 
+#include "config/page_background.h"
 #include "config/page_chain.h"
 
 namespace velquin::config {
@@ -55,6 +56,16 @@ TEST(LoadBuiltInPage, DecodesToTheDocumentsAgainOnEveryRequest) {
     EXPECT_EQ(BuiltInPages(built_in_page_table()).get("/error.html"), error);
     EXPECT_FALSE(load_built_in_page("index.html"));
     EXPECT_FALSE(load_built_in_page("/INDEX.html"));
+}
+
+TEST(PageBackground, IsTheBodyColourOfBothBuiltInPages) {
+    const std::regex body_background(R"(body \{[^}]*background: (#[0-9a-f]{6});)");
+    for (const char* name : {"index.html", "error.html"}) {
+        std::smatch found;
+        const std::string page = ui_file(name);
+        ASSERT_TRUE(std::regex_search(page, found, body_background)) << name;
+        EXPECT_EQ(found[1].str(), kPageBackground) << name;
+    }
 }
 
 TEST(LoadBuiltInPage, AStreamThatDoesNotDecodeIsMissing) {
