@@ -1,6 +1,7 @@
 #include "shell/args.h"
 
 #include <string>
+#include <vector>
 
 namespace velquin::shell {
 namespace {
@@ -87,6 +88,62 @@ Result<std::uint64_t> read_u64(const PageCall& call, std::string_view key) {
                        "invalid value: " + describe(*value) + ", expected an unsigned integer");
     }
     return wrong_type(call, key, *value, "an unsigned 64-bit integer");
+}
+
+Result<double> read_number(const PageCall& call, std::string_view key) {
+    if (call.args.is_binary()) return bytes_payload(call, key);
+    if (!call.args.is_object()) return missing(call, key);
+    const Json* value = find_key(call, key);
+    if (!value) return missing(call, key);
+    if (!value->is_number()) return wrong_type(call, key, *value, "a number");
+    return value->get<double>();
+}
+
+Result<std::vector<std::string>> read_text_list(const PageCall& call, std::string_view key) {
+    if (call.args.is_binary()) return bytes_payload(call, key);
+    if (!call.args.is_object()) return missing(call, key);
+    const Json* value = find_key(call, key);
+    if (!value) return missing(call, key);
+    if (!value->is_array()) return wrong_type(call, key, *value, "a sequence of strings");
+    std::vector<std::string> out;
+    for (const Json& item : *value) {
+        if (!item.is_string()) return wrong_type(call, key, item, "a string");
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+namespace {
+
+bool holds_nul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+Error nul_in_path(const PageCall& call, std::string_view key) {
+    return invalid(call, key, "a path cannot hold a NUL byte");
+}
+
+}  // namespace
+
+Result<std::string> read_path(const PageCall& call, std::string_view key) {
+    auto text = read_text(call, key);
+    if (text && holds_nul(*text)) return nul_in_path(call, key);
+    return text;
+}
+
+Result<std::optional<std::string>> read_optional_path(const PageCall& call, std::string_view key) {
+    auto text = read_optional_text(call, key);
+    if (text && *text && holds_nul(**text)) return nul_in_path(call, key);
+    return text;
+}
+
+Result<std::vector<std::string>> read_path_list(const PageCall& call, std::string_view key) {
+    auto list = read_text_list(call, key);
+    if (!list) return list;
+    for (const std::string& item : *list) {
+        if (holds_nul(item)) return nul_in_path(call, key);
+    }
+    return list;
 }
 
 }  // namespace velquin::shell

@@ -183,8 +183,7 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["appName"], {"ok": True, "value": "Velquin"})
         self.assertEqual(r["appIdentifier"], {"ok": True, "value": "cn.marvo.desktop"})
         self.assertEqual(r["shellVersion"], {"ok": True, "value": "0.1.20"})
-        self.assertEqual(r["windowTitle"], {"ok": False, "error":
-                         "Command plugin:window|title is not provided by this shell"})
+        self.assertEqual(r["windowTitle"], {"ok": True, "value": "Velquin"})
         self.assertEqual(r["bytes"]["error"],
                          "invalid args `url` for command `open_url`: command open_url expected a "
                          "value for key url but the IPC call used a bytes payload")

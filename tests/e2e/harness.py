@@ -1,7 +1,7 @@
 """End-to-end harness: the real velquin program on a private X display.
 
-Every test gets its own Xvfb (so tests can run in parallel and screenshots show only their
-own windows), an optional openbox, and a sandbox of temporary folders (HOME, APPDATA,
+Every test gets its own Xvfb and session bus (so tests can run in parallel and screenshots
+show only their own windows), an optional openbox, and a sandbox of temporary folders (HOME, APPDATA,
 XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CONFIG_HOME, TMPDIR). Everything it
 starts is killed at the test's end.
 
@@ -181,6 +181,8 @@ class Session:
             self.env[name] = str(path)
         self.env["DISPLAY"] = self.display
         self.env.pop("WAYLAND_DISPLAY", None)
+        # A bus of its own: without one, GIO may autolaunch a bus daemon that outlives the program.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
         self.env["NO_AT_BRIDGE"] = "1"
         self.env.update(env or {})
         self.exe = Path(exe) if exe is not None else default_exe()
@@ -220,6 +222,20 @@ class Session:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         return ":" + number.decode().strip()
+
+    def _start_session_bus(self):
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self._procs.append(proc)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            address = pipe.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        return address
 
     def _start_openbox(self):
         self._spawn(["openbox", "--sm-disable"])

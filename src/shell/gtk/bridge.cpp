@@ -199,10 +199,13 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    // A new document in the main frame: the old one's listeners are gone with it.
+    // A new document in the main frame: the old one's listeners and requests are gone with it.
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto& bridge = *static_cast<BridgeState*>(data);
-    if (auto it = bridge.views.find(view); it != bridge.views.end()) it->second.listeners.clear();
+    if (auto it = bridge.views.find(view); it != bridge.views.end()) {
+        it->second.listeners.clear();
+        it->second.app_events.clear();
+    }
 }
 
 }  // namespace

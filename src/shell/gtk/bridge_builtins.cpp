@@ -1,33 +1,33 @@
-// The shell's own commands behind "plugin:" names. The event group and the app group's
-// queries are provided; every other granted one says that this shell does not provide it.
+// The shell's own commands behind "plugin:<group>|<command>" names; each group answers its
+// own. A granted name that no group knows says that this shell does not provide it.
 #include <string>
 #include <string_view>
 
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_state.h"
+#include "shell/gtk/builtin_groups.h"
+#include "shell/path_commands.h"
 
 namespace velquin::shell {
-namespace {
-
-// The web-view shell is built with the application and carries its version.
-constexpr const char* kShellVersion = "0.1.20";
-
-}  // namespace
 
 void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& command,
                   const Json& args, const Responder& respond) {
     PageCall call{command, args, bridge.app->handle(), respond};
-    const auto& identity = bridge.app->context.identity;
     std::string_view name = command;
     if (name == "plugin:event|listen") return event_listen(bridge, caller, call);
     if (name == "plugin:event|unlisten") return event_unlisten(bridge, caller, call);
     if (name == "plugin:event|emit") return event_emit(bridge, call, false);
     if (name == "plugin:event|emit_to") return event_emit(bridge, call, true);
-    if (name == "plugin:app|version") return respond.resolve(identity.version);
-    if (name == "plugin:app|name") return respond.resolve(identity.product_name);
-    if (name == "plugin:app|identifier") return respond.resolve(identity.identifier);
-    if (name == "plugin:app|" + std::string(config::kShellVersionCommand)) {
-        return respond.resolve(kShellVersion);
+
+    std::string_view group = name.substr(0, name.find('|') + 1);
+    std::string_view rest = name.substr(group.size());
+    if (group == "plugin:app|") return run_app_command(bridge, caller, rest, call);
+    if (group == "plugin:window|") return run_window_command(bridge, caller, rest, call);
+    if (group == "plugin:webview|") return run_webview_command(bridge, caller, rest, call);
+    if (group == "plugin:path|" &&
+        run_path_command(rest, call,
+                         process_path_context(bridge.app->context.identity.identifier))) {
+        return;
     }
     respond.reject("Command " + command + " is not provided by this shell");
 }

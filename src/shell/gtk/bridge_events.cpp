@@ -18,11 +18,6 @@ namespace {
 // Handler ids travel as JavaScript numbers.
 constexpr std::uint64_t kMaxSafeInteger = (1ull << 53) - 1;
 
-std::string main_frame_origin(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    return uri ? origin_of(uri).value_or("") : "";
-}
-
 Result<std::string> read_event(const PageCall& call) {
     auto event = read_text(call, "event");
     if (!event) return event;
@@ -40,6 +35,11 @@ Json payload_of(const PageCall& call) {
 }
 
 }  // namespace
+
+std::string main_frame_origin(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? origin_of(uri).value_or("") : "";
+}
 
 bool valid_event_name(std::string_view name) {
     if (name.empty()) return false;

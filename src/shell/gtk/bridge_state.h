@@ -23,9 +23,16 @@ struct Listener {
     std::string origin;         // of the frame that registered it
 };
 
+// A page's request for one of the shell's app events (register_listener).
+struct AppEventRequest {
+    std::string event;
+    std::string origin;  // of the frame that asked
+};
+
 struct BridgeView {
     std::string label;
     std::vector<Listener> listeners;
+    std::vector<AppEventRequest> app_events;
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
 };
@@ -62,6 +69,9 @@ void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& c
 void event_emit(BridgeState& bridge, const PageCall& call, bool to_target);
 
 bool valid_event_name(std::string_view name);
+
+// The origin of the document the view's main frame shows; empty when it has none.
+std::string main_frame_origin(WebKitWebView* view);
 
 // To every listener of the event whose registering origin is the main frame's current one;
 // only the window `target` when given.

@@ -25,7 +25,8 @@ import java.util.concurrent.Executors;
  * Environment (for tests): VELQUIN_SAMPLE_PAGE names the page "/" serves (default
  * index.html); VELQUIN_SAMPLE_REPORT names a file that POST /report appends its body to, as
  * one line; VELQUIN_SAMPLE_FAIL makes the start fail: the text goes to standard error, then
- * the failure line to standard output; VELQUIN_SAMPLE_DELAY_MS delays the start.
+ * the failure line to standard output; VELQUIN_SAMPLE_DELAY_MS delays the start;
+ * VELQUIN_SAMPLE_DRIVER is the address GET /driver answers (driven.html takes its calls there).
  */
 public final class SampleBackend {
     private static final PrintStream OUT =
@@ -105,6 +106,12 @@ public final class SampleBackend {
             String path = exchange.getRequestURI().getPath();
             if (path.equals("/report")) {
                 report(exchange);
+                return;
+            }
+            if (path.equals("/driver")) {
+                String driver = System.getenv("VELQUIN_SAMPLE_DRIVER");
+                byte[] body = (driver == null ? "" : driver.trim()).getBytes(StandardCharsets.UTF_8);
+                send(exchange, 200, "text/plain; charset=utf-8", body);
                 return;
             }
             if (path.equals("/")) {
