@@ -1,7 +1,7 @@
 """One start of the release program, as the README runs it: the sample backend's page must be
 shown, and closing the window must end the program with 0 and leave no process behind.
 
-    VELQUIN_EXE=build-release/velquin dbus-run-session -- python3 tools/release_start.py
+    VELQUIN_EXE=build-release/velquin python3 tools/release_start.py
 """
 
 import json
