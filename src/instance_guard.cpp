@@ -6,7 +6,7 @@
 namespace velquin {
 
 bool handled_as_second_instance() {
-    if (platform::claim_single_instance("cn.marvo.desktop.single.instance") !=
+    if (platform::claim_single_instance("cn.marvo.desktop.single.instance", "cn.marvo.desktop") !=
         platform::InstanceRole::AlreadyRunning)
         return false;
     platform::activate_window_titled("Velquin");

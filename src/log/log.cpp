@@ -4,12 +4,13 @@
 #include "log/log_sink.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/user_folders.h"
 
 namespace velquin::log {
 namespace {
 
 LogLocation production_location() {
-    return choose_log_location(platform::read_env("APPDATA"), platform::temp_dir());
+    return choose_log_location(platform::read_env("APPDATA"), platform::log_base_dir());
 }
 
 // Never destroyed: threads may still log while the process exits.

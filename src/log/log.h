@@ -12,7 +12,7 @@ namespace velquin::log {
 // The first call opens the file; if that fails the process stops ("无法创建日志文件").
 void log_line(std::string_view message);
 
-// The folder the log file lives in, by the APPDATA / temporary-folder rule.
+// The folder the log file lives in, by the APPDATA / platform base rule.
 std::filesystem::path log_folder();
 
 // Opens desktop.log in log_folder(); run once, by the first log_line of the process.

@@ -5,10 +5,10 @@
 namespace velquin::log {
 
 LogLocation choose_log_location(const platform::EnvValue& appdata,
-                                const std::filesystem::path& temp_dir) {
+                                const std::filesystem::path& fallback_base) {
     if (appdata.state == platform::EnvState::Set)
-        return {platform::path_from_utf8(appdata.value), platform::BaseFolder::Private};
-    return {temp_dir, platform::BaseFolder::Shared};
+        return {platform::path_from_utf8(appdata.value), platform::BaseFolder::AsGiven};
+    return {fallback_base, platform::BaseFolder::Checked};
 }
 
 Result<platform::AppendOnlyFile> open_log_file_at(const LogLocation& location) {

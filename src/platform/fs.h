@@ -28,6 +28,22 @@ bool is_directory(const std::filesystem::path& path);
 // Length in bytes of the file at the path, when it can be read.
 std::optional<std::uint64_t> file_length(const std::filesystem::path& path);
 
+// What identifies a file's content between two looks.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // the last write time, in the system's own units
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a regular file that this program may trust: on Linux one of this user's, with a
+// single link, the path's last part not a link (never followed); on Windows a file, not a
+// folder. Nothing otherwise, or when it cannot be read.
+std::optional<FileStamp> own_file_stamp(const std::filesystem::path& path);
+
+// Removes what is at the path and creates the file anew for this user alone (Linux: exclusive,
+// never through a link, mode 0700), then writes all bytes. Error: the system's description.
+Result<void> write_new_private_file(const std::filesystem::path& path, std::string_view bytes);
+
 // Creates or truncates the file and writes all bytes. Error: the system's description.
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 

@@ -29,11 +29,11 @@ class AppendOnlyFile {
     std::intptr_t native_ = -1;
 };
 
-// Who else may write into the folder that holds the file's own folder.
+// How far the file's own folder is trusted.
 enum class BaseFolder {
-    Private,  // the user's own folder: the file's folder is made with its parents
-    Shared,   // a folder every user writes to (the temporary folder): the file's folder must be
-              // one this user made, not a link and not writable by others
+    AsGiven,  // named by the user (APPDATA): made with its parents and used as it is
+    Checked,  // chosen by the program: made 0700, and an existing one must be a real folder of
+              // this user's, not a link and not writable by others (Windows: not a link)
 };
 
 // Makes `base`/`folder` (errors ignored) and opens `base`/`folder`/`file`, creating it empty

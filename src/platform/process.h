@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,9 @@ struct SpawnRequest {
     bool pipe_stderr = false;       // otherwise inherited
     bool empty_stdin = false;       // otherwise inherited
     bool no_window = true;          // CREATE_NO_WINDOW on Windows; nothing elsewhere
+    // Windows: the arguments are joined by blanks as they are, for a program that splits its
+    // command line by rules of its own (cmd); nothing elsewhere.
+    bool verbatim_args = false;
     // Variables set on the child; an inherited variable of the same name (any letter case on
     // Windows) is replaced.
     std::vector<std::pair<std::string, std::string>> set_env;
@@ -74,8 +78,9 @@ class Child {
     // Blocks until the process ends; its exit code (or -signal), nothing when the wait failed.
     // Another thread may terminate() meanwhile.
     std::optional<int> wait() noexcept;
-    // Whether it has ended, without blocking; the exit code if so.
-    std::optional<int> try_wait() noexcept;
+    // Whether it has ended, without blocking: nothing while it runs, its exit code once it has
+    // ended. Error: its state cannot be queried (the system's description).
+    Result<std::optional<int>> try_wait();
     long id() const noexcept;
 
     std::optional<PipeReader> take_stdout();
@@ -97,9 +102,12 @@ struct CapturedRun {
     int exit_code = 0;
     std::string out;
     std::string err;
+    bool cut_short = false;  // an output passed the limit: the child was terminated
 };
 
-// Starts the child with empty stdin and both outputs captured, and waits for it.
-Result<CapturedRun> run_captured(SpawnRequest request);
+// Starts the child with empty stdin and both outputs captured, and waits for it. Of each
+// output at most `keep_at_most` bytes are kept; a child that writes more is terminated.
+Result<CapturedRun> run_captured(
+    SpawnRequest request, std::size_t keep_at_most = std::numeric_limits<std::size_t>::max());
 
 }  // namespace velquin::platform

@@ -14,6 +14,7 @@ struct SystemTools {
     std::vector<std::string> hash_args_after;   // arguments after the file
     std::string interpreter;                    // runs the runner script, searched on PATH
     std::vector<std::string> interpreter_args;  // arguments before the script's path
+    bool script_in_cmd_quotes = false;  // the script's path goes as `"PATH"` after cmd's /S /C
     std::string script_extension;
     RunnerFlavour runner = RunnerFlavour::PosixSh;
 };

@@ -22,9 +22,9 @@ Result<shell::Json> check_update_with(const UpdateCheckSetup& setup) {
     request.program = setup.download_tool;
     request.search_path = true;
     request.args = {"-s", "--fail", "-L", "--max-time", "10", setup.manifest_url};
-    auto run = platform::run_captured(std::move(request));
+    auto run = platform::run_captured(std::move(request), kManifestBodyLimit);
     if (!run) return make_error("无法启动 curl：" + run.error());
-    if (run->exit_code != 0) return make_error("连接更新服务器失败");
+    if (run->cut_short || run->exit_code != 0) return make_error("连接更新服务器失败");
     if (!text::is_valid_utf8(run->out)) return make_error("更新服务器返回了非文本内容");
 
     auto manifest = read_update_manifest(run->out);

@@ -1,5 +1,6 @@
 #pragma once
 // The update check: fetch the manifest, read it, compare its version with ours.
+#include <cstddef>
 #include <string>
 
 #include "common/result.h"
@@ -7,6 +8,10 @@
 #include "updater/manifest.h"
 
 namespace velquin::updater {
+
+// A manifest is a few hundred bytes; a body longer than this ends the fetch as a failure to
+// reach the server, so that a hostile one cannot fill the memory.
+inline constexpr std::size_t kManifestBodyLimit = 1024 * 1024;
 
 struct UpdateCheckSetup {
     std::string manifest_url;

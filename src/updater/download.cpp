@@ -19,6 +19,12 @@ void stop(platform::Child child) {
     (void)child.try_wait();
 }  // released here: handles closed, reaped in the background
 
+// Only a file of ours counts: anything else at the path has no length that could be trusted.
+std::uint64_t installer_length(const std::filesystem::path& target) {
+    const auto stamp = identify_file(target);
+    return stamp ? stamp->size : 0;
+}
+
 enum class Poll { Running, Succeeded, Failed, Cancelled };
 
 // One look at the slot under its lock. A slot that no longer holds our tool (a cancel took it,
@@ -35,9 +41,11 @@ Poll poll_once(DownloadChildSlot& slot, bool cancelled, long own_id) {
     }
     if (!slot.child || slot.child->id() != own_id) return Poll::Cancelled;
     const auto code = slot.child->try_wait();
-    if (!code) return Poll::Running;
+    if (code && !*code) return Poll::Running;
+    // A tool whose state cannot be asked is given up on: polling it would never end.
+    if (!code) stop(std::move(*slot.child));
     slot.child.reset();
-    return *code == 0 ? Poll::Succeeded : Poll::Failed;
+    return code && **code == 0 ? Poll::Succeeded : Poll::Failed;
 }
 
 Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& request,
@@ -66,7 +74,7 @@ Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& req
             case Poll::Running:
                 break;
         }
-        emit_update_progress(setup.emit, platform::file_length(target).value_or(0), request.size);
+        emit_update_progress(setup.emit, installer_length(target), request.size);
         std::this_thread::sleep_for(kPollPeriod);
     }
 }
@@ -111,7 +119,9 @@ Result<void> download_update_with(const DownloadSetup& setup, const DownloadRequ
 
     const auto target = installer_path(setup.temp_dir, request.version);
     setup.cancelled.store(false);
-    const std::uint64_t existing = platform::file_length(target).value_or(0);
+    // A link, a FIFO or a second name at the installer's place is never written through.
+    if (!identify_file(target)) platform::remove_file(target);
+    const std::uint64_t existing = installer_length(target);
     if (existing < request.size) {
         if (auto downloaded = run_download(setup, request, target); !downloaded) {
             return downloaded;

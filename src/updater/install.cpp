@@ -33,6 +33,12 @@ std::string executable_name(const InstallSetup& setup) {
     return "orlap-desktop.exe";
 }
 
+std::string without_trailing_separator(const std::filesystem::path& dir) {
+    std::string text = platform::path_to_utf8_lossy(dir);
+    while (text.size() > 1 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 void set_install_dir_env(platform::SpawnRequest& command, const std::filesystem::path& dir) {
@@ -56,7 +62,7 @@ Result<void> install_update_with(const InstallSetup& setup, std::string_view ver
             ? cmd_runner_script(executable_name(setup), installer_name)
             : posix_runner_script(executable_name(setup), installer_name, *sha256);
     const auto script_path = runner_script_path(setup.temp_dir, setup.tools.script_extension);
-    if (auto written = platform::write_whole_file(script_path, script); !written) {
+    if (auto written = platform::write_new_private_file(script_path, script); !written) {
         return make_error("无法写入更新脚本：" + written.error());
     }
 
@@ -64,9 +70,19 @@ Result<void> install_update_with(const InstallSetup& setup, std::string_view ver
     command.program = setup.tools.interpreter;
     command.search_path = true;
     command.args = setup.tools.interpreter_args;
-    command.args.push_back(platform::path_to_utf8_lossy(script_path));
+    if (setup.tools.script_in_cmd_quotes) {
+        // /S /C ""PATH"": cmd drops the outer pair and runs "PATH", quoted, whatever it holds.
+        command.verbatim_args = true;
+        command.args.push_back("\"\"" + platform::path_to_utf8_lossy(script_path) + "\"\"");
+    } else {
+        command.args.push_back(platform::path_to_utf8_lossy(script_path));
+    }
     if (setup.tools.runner == platform::RunnerFlavour::PosixSh) {
         command.args.push_back(std::to_string(setup.wait_pid));
+    } else {
+        // The script runs "%TEMP%\{installer}": TEMP must name the folder verified here, also
+        // where TMP (which the system's temporary folder follows) names another.
+        command.set_env.emplace_back("TEMP", without_trailing_separator(setup.temp_dir));
     }
     set_install_dir_env(command, install_dir);
     auto runner = platform::spawn(command);

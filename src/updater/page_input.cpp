@@ -12,7 +12,9 @@ Result<void> check_version_text(std::string_view version) {
 }
 
 Result<void> check_download_url(std::string_view url) {
-    if (url.starts_with("http://") || url.starts_with("https://")) return {};
+    // The download tool would expand brackets and braces into several addresses.
+    const bool globbed = url.find_first_of("[]{}") != std::string_view::npos;
+    if (!globbed && (url.starts_with("http://") || url.starts_with("https://"))) return {};
     return make_error("下载地址必须以 http:// 或 https:// 开头");
 }
 

@@ -10,7 +10,8 @@ namespace velquin::updater {
 // mean something to a command interpreter.
 Result<void> check_version_text(std::string_view version);
 
-// Must begin with "http://" or "https://".
+// Must begin with "http://" or "https://" and hold none of "[ ] { }" (the download tool's
+// address patterns).
 Result<void> check_download_url(std::string_view url);
 
 }  // namespace velquin::updater

@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "platform/env.h"
 #include "platform/system_tools.h"
+#include "platform/user_folders.h"
 #include "updater/check.h"
 #include "updater/download.h"
 #include "updater/install.h"
@@ -34,8 +35,10 @@ Result<shell::Json> check_update() {
 Result<void> download_update(const shell::AppHandle& app, const std::string& url,
                              const std::string& sha256, std::uint64_t size,
                              const std::string& version) {
+    auto temp_dir = platform::program_temp_dir(config::kIdentifier);
+    if (!temp_dir) return make_error("无法启动下载：" + temp_dir.error());
     const DownloadSetup setup{
-        .temp_dir = platform::temp_dir(),
+        .temp_dir = *temp_dir,
         .tools = platform::system_tools(),
         .slot = DOWNLOAD_CHILD,
         .cancelled = DOWNLOAD_CANCELLED,
@@ -51,8 +54,10 @@ void cancel_update() {
 }
 
 Result<void> install_update(const std::string& version) {
+    auto temp_dir = platform::program_temp_dir(config::kIdentifier);
+    if (!temp_dir) return make_error("无法写入更新脚本：" + temp_dir.error());
     const InstallSetup setup{
-        .temp_dir = platform::temp_dir(),
+        .temp_dir = *temp_dir,
         .tools = platform::system_tools(),
         .verified = VERIFIED_INSTALLERS,
         .executable_path = [] { return platform::executable_path(); },

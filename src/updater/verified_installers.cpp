@@ -1,17 +1,9 @@
 #include "updater/verified_installers.h"
 
-#include <system_error>
-
 namespace velquin::updater {
 
 std::optional<FileIdentity> identify_file(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return FileIdentity{size, modified};
+    return platform::own_file_stamp(file);
 }
 
 bool VerifiedInstallers::remember(const std::filesystem::path& file, const FileIdentity& before,

@@ -8,15 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace velquin::updater {
 
-struct FileIdentity {
-    std::uint64_t size = 0;
-    std::filesystem::file_time_type modified;
-    bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = platform::FileStamp;
 
-// The regular file's size and modification time, when they can be read.
+// The size and modification time of an installer this program may trust
+// (platform::own_file_stamp), when they can be read.
 std::optional<FileIdentity> identify_file(const std::filesystem::path& file);
 
 struct VerifiedInstaller {

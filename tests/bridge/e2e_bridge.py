@@ -94,6 +94,28 @@ REFUSED_CALLS = """
   await report(NAME, r);
 """
 
+# Listens, leaves for a page of another origin that goes back, and reports what its listener
+# gets once it is shown again.
+BACK_PAGE = """<!doctype html><html><body>back<script>PRELUDE
+async function emitted(persisted) {
+  await call('plugin:event|emit', {event: 'bridge-test', payload: {n: 9}});
+  for (let i = 0; i < 100 && !got.length; i++) await sleep(100);
+  await report('back', {got: got, persisted: persisted});
+}
+const got = [];
+window.addEventListener('pageshow', e => { if (e.persisted) emitted(true); });
+(async () => {
+  await B.listen('bridge-test', m => got.push(m.payload));
+  if (sessionStorage.getItem('went')) return emitted(false);
+  sessionStorage.setItem('went', '1');
+  location.href = 'AWAY_URL';
+})();
+</script></body></html>"""
+
+AWAY_PAGE = """<!doctype html><html><body>away<script>
+setTimeout(() => history.back(), 100);
+</script></body></html>"""
+
 SIMPLE_PAGE = "<!doctype html><html><body>page<script>PRELUDE\n(async () => {" \
               + REFUSED_CALLS.replace("NAME", "'page-' + location.protocol.replace(':', '')") \
               + "})();</script></body></html>"
@@ -159,6 +181,9 @@ class BridgeTest(unittest.TestCase):
             "/frame.html": FRAME_PAGE.replace("PRELUDE", prelude),
             # reports to its own server, which may speak TLS
             "/simple.html": SIMPLE_PAGE.replace("PRELUDE", PRELUDE.replace("REPORT", "")),
+            "/back.html": BACK_PAGE.replace("PRELUDE", prelude).replace(
+                "AWAY_URL", f"http://localhost:{self.frame_port}/away.html"),
+            "/away.html": AWAY_PAGE,
         }
         self.prelude = prelude
 
@@ -220,6 +245,21 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(e["noHandler"]["error"], "invalid args `handler` for command "
                          "`plugin:event|listen`: command plugin:event|listen missing required "
                          "key handler")
+
+    def test_a_page_shown_again_by_going_back_gets_events_again(self):
+        self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/back.html")
+        self.assertEqual(self.report("back"), {"got": [{"n": 9}], "persisted": False})
+
+    def test_page_host_addresses_with_odd_escapes_serve_the_loading_page(self):
+        script = self.prelude + "report(NAME, {title: document.title, href: location.href});"
+        for i, path in enumerate(["index.html", "%ff", "%00", "?%ff", "%zz", "a/%e4%b8"]):
+            with self.subTest(path):
+                name = f"host-{i}"
+                self.start(VELQUIN_TEST_URL=f"velquin://localhost/{path}",
+                           VELQUIN_TEST_EVAL_MAIN=script.replace("NAME", repr(name)))
+                shown = self.report(name)
+                self.assertEqual(shown["href"], f"velquin://localhost/{path}")
+                self.assertEqual(shown["title"], self.report("host-0")["title"])
 
     def test_localhost_and_https_pages_are_refused_every_call(self):
         self.start(VELQUIN_TEST_URL=f"http://localhost:{self.port}/simple.html")

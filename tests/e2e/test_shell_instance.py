@@ -39,20 +39,44 @@ class SingleInstance(unittest.TestCase):
                 s.run("xdotool", "windowactivate", "--sync", str(s.windows("xmessage")[0]))
 
     def test_second_start_without_a_window_only_logs(self):
+        lock = "cn.marvo.desktop.single.instance"
+
+        def in_cache(s):
+            folder = os.path.join(s.env["XDG_CACHE_HOME"], "cn.marvo.desktop")
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            return os.path.join(folder, lock)
+
+        def unset(*names):
+            return lambda s: [s.env.pop(n) for n in names]
+
+        def set_runtime(value):
+            return lambda s: s.env.update(XDG_RUNTIME_DIR=value(s))
+
+        def open_runtime(s):
+            os.chmod(s.env["XDG_RUNTIME_DIR"], 0o777)
+        # Where the mark lives, and what makes it live there: a runtime folder that is missing,
+        # not private or not set is replaced by the per-user cache folder, and only without any
+        # home folder the shared temporary folder is used.
         cases = [
-            ("runtime dir", lambda s: os.path.join(s.env["XDG_RUNTIME_DIR"],
-                                                   "cn.marvo.desktop.single.instance"), {}),
-            ("temporary dir", lambda s: os.path.join(
-                s.env["TMPDIR"], f"cn.marvo.desktop.single.instance-{os.getuid()}"),
-             {"XDG_RUNTIME_DIR": ""}),
+            ("runtime dir", lambda s: os.path.join(s.env["XDG_RUNTIME_DIR"], lock),
+             lambda s: None),
+            ("no runtime dir", in_cache, unset("XDG_RUNTIME_DIR")),
+            ("runtime dir missing", in_cache,
+             set_runtime(lambda s: str(s.sandbox / "gone"))),
+            ("runtime dir relative", in_cache, set_runtime(lambda s: "runtime")),
+            ("runtime dir open to others", in_cache, open_runtime),
+            ("no home folder", lambda s: os.path.join(s.env["TMPDIR"], f"{lock}-{os.getuid()}"),
+             unset("XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME")),
         ]
-        for name, lock_path, env in cases:
+        for name, lock_path, prepare in cases:
             with self.subTest(name):
-                s = Session(self, env=env)
+                s = Session(self)
+                path = lock_path(s)
+                prepare(s)
                 # An instance holds the mark but shows no window yet.
-                holder = subprocess.Popen(["flock", lock_path(s), "sleep", "60"])
+                holder = subprocess.Popen(["flock", path, "sleep", "60"])
                 self.addCleanup(lambda h=holder: (h.kill(), h.wait()))
-                wait_for(lambda: os.path.exists(lock_path(s)), 5, what="lock file")
+                wait_for(lambda: os.path.exists(path), 5, what="lock file")
                 time.sleep(0.2)
                 second = s.start()
                 self.assertEqual(second.wait_exit(15), 0)

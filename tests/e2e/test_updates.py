@@ -5,6 +5,7 @@ the progress bar, cancel, resume, verify, and the hand-off to a stand-in install
 import hashlib
 import json
 import os
+import pwd
 import shutil
 import signal
 import socket
@@ -220,7 +221,8 @@ class DownloadAndInstall(UpdateTest):
         manifest = {"version": version,
                     "url": f"http://127.0.0.1:{server.port}/releases/setup.exe",
                     "sha256": hashlib.sha256(body).hexdigest().upper(), "size": len(body)}
-        target = Path(s.env["TMPDIR"]) / f"marvo-setup-{version}-x64-setup.exe"
+        updates = Path(s.env["XDG_CACHE_HOME"]) / "cn.marvo.desktop"
+        target = updates / f"marvo-setup-{version}-x64-setup.exe"
 
         app, page = self.start(s)
         page.type_manifest(manifest)
@@ -283,12 +285,13 @@ class DownloadAndInstall(UpdateTest):
         self.assertLess(ended - logged, 3.0)
 
         started = app_dir / "new-started.txt"
-        wait_for(started.exists, 30, step=0.2, what="the new executable's start")
+        wait_for(started.exists, 120, step=0.2, what="the new executable's start")
         self.assertEqual((app_dir / "installer.txt").read_text().splitlines(),
                          ["arg /S", f"arg /D={app_dir}", "shell running no"])
         self.assertTrue((app_dir / build_exe.name).read_text().startswith("#!/bin/sh"))
         self.assertEqual(build_exe.read_bytes()[:4], b"\x7fELF")
-        wait_for(lambda: not list(Path(s.env["TMPDIR"]).glob("marvo-*")), 10,
+        self.assertEqual(updates.stat().st_mode & 0o022, 0)
+        wait_for(lambda: not list(updates.glob("marvo-*")), 10,
                  what="the installer and the runner script deleted")
         # The backend ends with the shell, the runner and the new executable by themselves.
         wait_for(lambda: [p for p, _ in holding(self.marker)] == [server.proc.pid], 20,
@@ -357,6 +360,114 @@ class CheckOverTls(UpdateTest):
         self.assertEqual(page.answer("check_update", 1),
                          {"command": "check_update", "ok": False, "error": NO_SERVER})
         self.assertEqual(server.requests(), [])  # refused in the handshake
+
+
+class AnotherUser(UpdateTest):
+    """A second local account plants files at every fixed name of the old shared-folder
+    scheme, and tries the program's own folders: nothing of it is used, and the program still
+    starts, keeps to one instance and updates."""
+
+    OTHER = "velquin-other"
+
+    def other_user(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to create and act as a second user")
+        try:
+            return pwd.getpwnam(self.OTHER)
+        except KeyError:
+            pass
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                               "/usr/sbin/nologin", self.OTHER], capture_output=True, text=True)
+        if made.returncode != 0 and "already exists" not in made.stderr:
+            self.skipTest(f"cannot create a second user: {made.stderr.strip()}")
+        return pwd.getpwnam(self.OTHER)
+
+    def as_other(self, user, script, *args, data=b""):
+        return subprocess.run(["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                               "--clear-groups", "--", "sh", "-c", script, "sh", *args],
+                              input=data, capture_output=True)
+
+    def test_planted_files_never_run_and_the_program_still_starts_and_updates(self):
+        other = self.other_user()
+        shared = Path(tempfile.mkdtemp(prefix="velquin-shared-"))
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)
+        app_dir = Path(tempfile.mkdtemp(prefix="velquin-app-"))
+        self.addCleanup(shutil.rmtree, app_dir, True)
+        build_exe = Path(os.environ["VELQUIN_EXE"])
+        (app_dir / "resources").symlink_to(build_exe.parent / "resources")
+        s = self.session(exe_dir=app_dir, env={"TMPDIR": str(shared)})
+        for name in ("APPDATA", "XDG_RUNTIME_DIR"):  # the folders that used to fall back
+            del s.env[name]
+        home = Path(s.env["HOME"])
+        victim = home / ".profile"
+        victim.write_text("victim\n")
+
+        www = s.sandbox / "www"
+        (www / "releases").mkdir(parents=True)
+        body = INSTALLER.replace("EXE_NAME", build_exe.name).encode()
+        (www / "releases" / "setup.exe").write_bytes(body)
+        server = self.nginx(www, free_port())
+        version = "9.9.9"
+        manifest = {"version": version,
+                    "url": f"http://127.0.0.1:{server.port}/releases/setup.exe",
+                    "sha256": hashlib.sha256(body).hexdigest(), "size": len(body)}
+
+        planted_ran = shared / "planted-ran"
+        evil = f"#!/bin/sh\n: > {planted_ran}\n".encode()
+        installer_name = f"marvo-setup-{version}-x64-setup.exe"
+        plants = [
+            # the genuine installer, full size, ready to be swapped after its verification
+            (installer_name, 'cat > "$1" && chmod 666 "$1"', body),
+            ("marvo-update-runner.sh", 'cat > "$1" && chmod 777 "$1"', evil),
+            ("marvo-update-runner.cmd", 'ln -s "$2" "$1"', b""),
+            ("cn.marvo.desktop", 'mkdir -m 777 "$1"', b""),
+            (f"cn.marvo.desktop.single.instance-{os.getuid()}", 'mkfifo -m 666 "$1"', b""),
+        ]
+        for name, script, data in plants:
+            done = self.as_other(other, script, str(shared / name), str(victim), data=data)
+            self.assertEqual(done.returncode, 0, done.stderr)
+
+        app, page = self.start(s)
+        state = home / ".local" / "state" / "cn.marvo.desktop"
+        updates = Path(s.env["XDG_CACHE_HOME"]) / "cn.marvo.desktop"
+        self.assertTrue((state / "desktop.log").read_text().startswith("["))
+        # The program's own folders are out of the other user's reach.
+        for folder in (state, updates):
+            self.assertEqual(folder.stat().st_mode & 0o022, 0)  # made by us or by WebKit
+            tried = self.as_other(other, 'cp "$1" "$2"', str(shared / installer_name),
+                                  str(folder / installer_name))
+            self.assertNotEqual(tried.returncode, 0)
+
+        second = s.start()
+        self.assertEqual(second.wait_exit(15), 0)
+        wait_for(lambda: "已有Velquin实例在运行，激活既有窗口后本实例退出" in
+                 (state / "desktop.log").read_text(), 10, what="the second start's notice")
+
+        page.type_manifest(manifest)
+        page.click("download")
+        self.assertEqual(page.answer("download_update", 1),
+                         {"command": "download_update", "ok": True, "value": None})
+        # Fetched into the program's own folder, not taken from the planted copy.
+        self.assertEqual([r[:2] for r in server.requests()], [["/releases/setup.exe", "200"]])
+        self.assertEqual((updates / installer_name).read_bytes(), body)
+
+        page.click("install")
+        self.assertEqual(app.wait_exit(30), 0)
+        started = app_dir / "new-started.txt"
+        wait_for(started.exists, 120, step=0.2, what="the new executable's start")
+        wait_for(lambda: not list(updates.glob("marvo-*")), 10,
+                 what="the installer and the runner script deleted")
+        wait_for(lambda: [p for p, _ in holding(self.marker)] == [server.proc.pid], 20,
+                 what="the program's processes gone")
+
+        self.assertFalse(planted_ran.exists())
+        self.assertEqual(victim.read_text(), "victim\n")
+        for name, _, data in plants:
+            planted = (shared / name).lstat()
+            self.assertEqual(planted.st_uid, other.pw_uid, name)
+        self.assertEqual((shared / installer_name).read_bytes(), body)
+        self.assertEqual((shared / "marvo-update-runner.sh").read_bytes(), evil)
 
 
 if __name__ == "__main__":

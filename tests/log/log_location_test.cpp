@@ -11,7 +11,7 @@ namespace {
 using platform::BaseFolder;
 using platform::EnvState;
 
-TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheTemporaryFolder) {
+TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheCheckedFallback) {
     // Plain texts in the table: GCC 12 at -O3 warns wrongly on an array of strings in braces.
     struct Case {
         EnvState state;
@@ -20,11 +20,11 @@ TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheTemporaryFolder) {
         BaseFolder kind;
     };
     const Case cases[] = {
-        {EnvState::Unset, "", "/tmp/t", BaseFolder::Shared},
-        {EnvState::NotUnicode, "", "/tmp/t", BaseFolder::Shared},
-        {EnvState::Set, "", "", BaseFolder::Private},
-        {EnvState::Set, "/home/u/AppData/Roaming", "/home/u/AppData/Roaming", BaseFolder::Private},
-        {EnvState::Set, " 数据 ", " 数据 ", BaseFolder::Private},
+        {EnvState::Unset, "", "/tmp/t", BaseFolder::Checked},
+        {EnvState::NotUnicode, "", "/tmp/t", BaseFolder::Checked},
+        {EnvState::Set, "", "", BaseFolder::AsGiven},
+        {EnvState::Set, "/home/u/AppData/Roaming", "/home/u/AppData/Roaming", BaseFolder::AsGiven},
+        {EnvState::Set, " 数据 ", " 数据 ", BaseFolder::AsGiven},
     };
     for (const Case& c : cases) {
         LogLocation loc = choose_log_location({c.state, c.appdata}, "/tmp/t");

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 LogSink::Opener opener_in(const fs::path& base) {
-    return [base] { return open_log_file_at({base, platform::BaseFolder::Private}); };
+    return [base] { return open_log_file_at({base, platform::BaseFolder::AsGiven}); };
 }
 
 fs::path log_path(const fs::path& base) {

@@ -27,18 +27,40 @@ TEST(LogLineDeathTest, FirstLineCreatesTheFolderAndWritesNothingToTheConsole) {
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 2);
 }
 
-TEST(LogLineDeathTest, WithoutAppdataTheFolderIsInTheTemporaryFolder) {
-    testing::ScratchDir dir;
-    EXPECT_EXIT(
-        {
-            ::unsetenv("APPDATA");
-            ::setenv("TMPDIR", dir.path().c_str(), 1);
-            log_line("x");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), ::testing::IsEmpty());
-    EXPECT_THAT(testing::read_all(dir.path() / "cn.marvo.desktop" / "desktop.log"),
-                ::testing::EndsWith("] x\n"));
+TEST(LogLineDeathTest, WithoutAppdataTheFolderIsInTheUsersStateFolder) {
+    struct Case {
+        const char* name;
+        const char* state;  // XDG_STATE_HOME, relative to the scratch folder; nullptr: unset
+        const char* home;   // HOME, likewise
+        std::filesystem::path folder;
+    };
+    const Case cases[] = {
+        {"XDG_STATE_HOME", "state", "home", "state/cn.marvo.desktop"},
+        {"default", nullptr, "home", "home/.local/state/cn.marvo.desktop"},
+        {"relative XDG_STATE_HOME", "", "home", "home/.local/state/cn.marvo.desktop"},
+        {"no home folder", nullptr, nullptr, "tmp/cn.marvo.desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        std::filesystem::create_directory(dir.path() / "tmp");
+        EXPECT_EXIT(
+            {
+                ::unsetenv("APPDATA");
+                ::unsetenv("XDG_STATE_HOME");
+                ::unsetenv("HOME");
+                if (c.state)
+                    ::setenv("XDG_STATE_HOME",
+                             c.state[0] ? (dir.path() / c.state).c_str() : "state", 1);
+                if (c.home) ::setenv("HOME", (dir.path() / c.home).c_str(), 1);
+                ::setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
+                log_line("x");
+                std::_Exit(log_folder() == dir.path() / c.folder ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), ::testing::IsEmpty());
+        EXPECT_THAT(testing::read_all(dir.path() / c.folder / "desktop.log"),
+                    ::testing::EndsWith("] x\n"));
+    }
 }
 
 TEST(LogLineDeathTest, AnUnusableFolderStopsTheProcessWithTheMessage) {
@@ -48,11 +70,13 @@ TEST(LogLineDeathTest, AnUnusableFolderStopsTheProcessWithTheMessage) {
     EXPECT_EXIT(
         {
             ::unsetenv("APPDATA");
-            ::setenv("TMPDIR", dir.path().c_str(), 1);
+            ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
             log_line("x");
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(1), ::testing::StartsWith("无法创建日志文件: "));
+        ::testing::ExitedWithCode(1),
+        ::testing::StrEq("无法创建日志文件: " + (dir.path() / "cn.marvo.desktop").string() +
+                         ": 可被其他用户写入\n"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "cn.marvo.desktop" / "desktop.log"));
 }
 

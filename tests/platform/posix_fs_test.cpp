@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/fs.h"
 #include "scratch_dir.h"
@@ -27,6 +28,80 @@ TEST(WriteWholeFile, ReportsTheSystemsDescription) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), system_error_text(ENOENT));
     EXPECT_EQ(system_error_text(ENOENT), "No such file or directory");
+}
+
+TEST(OwnFileStamp, OnlyARegularFileOfOursWithOneLinkCounts) {
+    testing::ScratchDir dir;
+    const auto file = dir.path() / "file";
+    ASSERT_TRUE(write_whole_file(file, "12345").ok());
+    const auto stamp = own_file_stamp(file);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5u);
+    ASSERT_TRUE(write_whole_file(file, "123456").ok());
+    EXPECT_NE(own_file_stamp(file), stamp);
+
+    std::filesystem::create_symlink(file, dir.path() / "link");
+    std::filesystem::create_hard_link(dir.path() / "file", dir.path() / "second-name");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder");
+    for (const char* name : {"link", "file", "second-name", "fifo", "folder", "missing"})
+        EXPECT_FALSE(own_file_stamp(dir.path() / name)) << name;
+
+    if (::geteuid() == 0) {
+        const auto theirs = dir.path() / "theirs";
+        ASSERT_TRUE(write_whole_file(theirs, "x").ok());
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(own_file_stamp(theirs));
+    }
+}
+
+TEST(WriteNewPrivateFile, ReplacesWhateverWasThereWithoutTouchingWhatItPointsTo) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::filesystem::path&, const std::filesystem::path&) {}},
+        {"a link to a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_symlink(victim, at);
+         }},
+        {"a FIFO", [](const std::filesystem::path& at,
+                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+        {"a world-writable file",
+         [](const std::filesystem::path& at, const std::filesystem::path&) {
+             ASSERT_TRUE(write_whole_file(at, "planted script").ok());
+             std::filesystem::permissions(at, std::filesystem::perms::all);
+         }},
+        {"a second name of a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_hard_link(victim, at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        const auto at = dir.path() / "runner.sh";
+        const auto victim = dir.path() / "profile";
+        ASSERT_TRUE(write_whole_file(victim, "victim").ok());
+        c.plant(at, victim);
+        ASSERT_TRUE(write_new_private_file(at, "fresh").ok());
+        EXPECT_EQ(testing::read_all(at), "fresh");
+        EXPECT_EQ(testing::read_all(victim), "victim");
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_nlink, 1u);
+    }
+}
+
+TEST(WriteNewPrivateFile, AFolderInTheWayIsAnError) {
+    testing::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "runner.sh");
+    const auto written = write_new_private_file(dir.path() / "runner.sh", "x");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), system_error_text(EEXIST));
 }
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {

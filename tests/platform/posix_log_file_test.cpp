@@ -27,7 +27,7 @@ int descriptor_of(const fs::path& file) {
 }
 
 TEST(OpenAppendOnly, MakesMissingFoldersAndAppendsAfterExistingContent) {
-    for (BaseFolder kind : {BaseFolder::Private, BaseFolder::Shared}) {
+    for (BaseFolder kind : {BaseFolder::AsGiven, BaseFolder::Checked}) {
         testing::ScratchDir dir;
         const fs::path base = dir.path() / "a" / "b";
         const fs::path file = base / "app" / "x.log";
@@ -52,7 +52,7 @@ TEST(OpenAppendOnly, MakesMissingFoldersAndAppendsAfterExistingContent) {
 
 TEST(OpenAppendOnly, WritesLandAtTheEndWhoeverElseWrites) {
     testing::ScratchDir dir;
-    auto opened = open_append_only(dir.path(), "app", "x.log", BaseFolder::Private);
+    auto opened = open_append_only(dir.path(), "app", "x.log", BaseFolder::AsGiven);
     ASSERT_TRUE(opened.ok());
     const fs::path file = dir.path() / "app" / "x.log";
     ASSERT_TRUE(opened->append("mine\n").ok());
@@ -65,14 +65,14 @@ TEST(OpenAppendOnly, WritesLandAtTheEndWhoeverElseWrites) {
     EXPECT_EQ(testing::read_all(file), "mine\ntheirs\nmine again\n");
 }
 
-TEST(OpenAppendOnly, SharedBaseMakesAPrivateFolderAndFile) {
+TEST(OpenAppendOnly, CheckedFolderIsMadePrivateWithAPrivateFile) {
     testing::ScratchDir dir;
-    ASSERT_TRUE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Shared).ok());
+    ASSERT_TRUE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked).ok());
     EXPECT_EQ(mode_of(dir.path() / "app") & 077, 0u);
     EXPECT_EQ(mode_of(dir.path() / "app" / "x.log") & 077, 0u);
 }
 
-TEST(OpenAppendOnly, SharedBaseRefusesPlantedFolders) {
+TEST(OpenAppendOnly, CheckedFolderRefusesPlantedFolders) {
     struct Case {
         const char* name;
         void (*plant)(const fs::path& base, const fs::path& elsewhere);
@@ -101,28 +101,28 @@ TEST(OpenAppendOnly, SharedBaseRefusesPlantedFolders) {
         testing::ScratchDir dir;
         const fs::path elsewhere = dir.path() / "elsewhere";
         c.plant(dir.path(), elsewhere);
-        auto opened = open_append_only(dir.path(), "app", "x.log", BaseFolder::Shared);
+        auto opened = open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked);
         EXPECT_FALSE(opened.ok()) << c.name;
         EXPECT_FALSE(fs::exists(elsewhere / "x.log")) << c.name;
     }
 }
 
-TEST(OpenAppendOnly, SharedBaseRefusesAFolderOfAnotherUser) {
+TEST(OpenAppendOnly, CheckedFolderRefusesAFolderOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a folder of another user";
     testing::ScratchDir dir;
     fs::create_directory(dir.path() / "app");
     fs::permissions(dir.path() / "app", fs::perms::owner_all);
     ASSERT_EQ(::chown((dir.path() / "app").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Shared).ok());
+    EXPECT_FALSE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked).ok());
     EXPECT_FALSE(fs::exists(dir.path() / "app" / "x.log"));
 }
 
-TEST(OpenAppendOnly, SharedBaseRefusesALinkInPlaceOfTheFile) {
+TEST(OpenAppendOnly, CheckedFolderRefusesALinkInPlaceOfTheFile) {
     testing::ScratchDir dir;
     fs::create_directory(dir.path() / "app", dir.path());
     fs::permissions(dir.path() / "app", fs::perms::owner_all);
     fs::create_symlink(dir.path() / "target", dir.path() / "app" / "x.log");
-    EXPECT_FALSE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Shared).ok());
+    EXPECT_FALSE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked).ok());
     EXPECT_FALSE(fs::exists(dir.path() / "target"));
 }
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <thread>
 
+#include "platform/fs.h"
 #include "support.h"
 
 namespace p = velquin::platform;
@@ -132,12 +134,58 @@ TEST(Process, RunCapturedDrainsBothLargeOutputsAndGivesEmptyStdin) {
 TEST(Process, TerminateKillsAndWaitReaps) {
     auto child = p::spawn(sh("exec sleep 30"));
     ASSERT_TRUE(child);
-    EXPECT_FALSE(child->try_wait());
+    EXPECT_EQ(child->try_wait().value(), std::nullopt);
     EXPECT_TRUE(child->terminate());
     EXPECT_EQ(child->wait(), -9);
     // Once reaped, the id may belong to someone else: nothing is signalled any more.
     EXPECT_FALSE(child->terminate());
     EXPECT_EQ(child->wait(), -9);
+}
+
+TEST(Process, TryWaitTellsRunningEndedAndAFailedQueryApart) {
+    auto child = p::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(child);
+    const auto running = child->try_wait();
+    ASSERT_TRUE(running) << running.error();
+    EXPECT_EQ(*running, std::nullopt);
+    child->terminate();
+    std::optional<int> ended;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        const auto state = child->try_wait();
+        ASSERT_TRUE(state) << state.error();
+        ended = *state;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ended, -9);
+    EXPECT_EQ(child->try_wait().value(), -9);  // asked again: the same answer
+
+    // Reaped behind its back, the child can no longer be asked about.
+    auto other = p::spawn(sh("exit 4"));
+    ASSERT_TRUE(other);
+    int status = 0;
+    ASSERT_EQ(::waitpid(static_cast<pid_t>(other->id()), &status, 0), other->id());
+    const auto failed = other->try_wait();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), p::system_error_text(ECHILD));
+}
+
+TEST(Process, RunCapturedKeepsAtMostTheLimitAndStopsTheChild) {
+    auto endless = p::run_captured(sh("exec cat /dev/zero"), 64 * 1024);
+    ASSERT_TRUE(endless) << endless.error();
+    EXPECT_TRUE(endless->cut_short);
+    EXPECT_EQ(endless->out.size(), 64u * 1024);
+    EXPECT_EQ(endless->exit_code, -9);
+
+    auto noisy = p::run_captured(sh("exec cat /dev/zero >&2"), 3);
+    ASSERT_TRUE(noisy) << noisy.error();
+    EXPECT_TRUE(noisy->cut_short);
+    EXPECT_EQ(noisy->err.size(), 3u);
+
+    auto within = p::run_captured(sh("printf abc"), 3);
+    ASSERT_TRUE(within) << within.error();
+    EXPECT_FALSE(within->cut_short);
+    EXPECT_EQ(within->out, "abc");
+    EXPECT_EQ(within->exit_code, 0);
 }
 
 TEST(Process, TerminateFromAnotherThreadEndsAWait) {

@@ -19,6 +19,13 @@ TEST(PageHost, OnlyTheHostItselfCountsAsOurs) {
         {"velquin://localhost/index.html", true},
         {"velquin://localhost/", true},
         {"VELQUIN://localhost/x?y#z", true},
+        // Escapes that are not UTF-8, or no escapes at all: the page chain answers them.
+        {"velquin://localhost/%ff", true},
+        {"velquin://localhost/%00", true},
+        {"velquin://localhost/?%ff", true},
+        {"velquin://localhost/%zz", true},
+        {"velquin://localhost/index.html#%ff", true},
+        {"velquin://localhost%2eevil/", false},
         {"velquin://localhost.evil/index.html", false},
         {"velquin://127.0.0.1/index.html", false},
         {"velquin://localhost:80/index.html", false},

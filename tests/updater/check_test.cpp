@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "http_server.h"
 #include "updater/check.h"
@@ -95,6 +103,82 @@ TEST_F(CheckUpdate, GivesUpOnAServerSlowerThanTenSeconds) {
     EXPECT_EQ(checked.error(), "连接更新服务器失败");
     EXPECT_GE(took, std::chrono::seconds(9));
     EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// Answers one request with a body that does not end (or ends only after 1.5 GB), and counts
+// what it could send before the other side went away.
+class FloodingServer {
+  public:
+    explicit FloodingServer(bool announce_length) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, announce_length] { serve(announce_length); });
+    }
+    ~FloodingServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/m.json"; }
+    std::uint64_t sent() const { return sent_; }
+
+  private:
+    void serve(bool announce_length) {
+        const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string head = announce_length
+                                     ? "HTTP/1.1 200 OK\r\nContent-Length: 1500000000\r\n\r\n"
+                                     : "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const std::string blanks(64 * 1024, ' ');
+        const std::string piece = announce_length ? blanks : "10000\r\n" + blanks + "\r\n";
+        bool open = ::send(peer, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (open && sent_ < 1'500'000'000) {
+            const ssize_t n = ::send(peer, piece.data(), piece.size(), MSG_NOSIGNAL);
+            open = n > 0;
+            if (open) sent_ += static_cast<std::uint64_t>(n);
+        }
+        ::close(peer);
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<std::uint64_t> sent_{0};
+};
+
+TEST(CheckUpdateBody, LongerThanTheLimitIsAFailureAndIsNotKept) {
+    for (const bool announce_length : {true, false}) {
+        SCOPED_TRACE(announce_length ? "1.5 GB announced" : "endless");
+        std::uint64_t sent = 0;
+        {
+            FloodingServer server(announce_length);
+            const auto checked = check_update_with(setup_for(server.url()));
+            ASSERT_FALSE(checked.ok());
+            EXPECT_EQ(checked.error(), "连接更新服务器失败");
+            sent = server.sent();
+        }
+        // The tool is stopped once the limit is passed: what it was sent stays near the limit
+        // (plus the buffers on the way), far from what it would take in ten seconds.
+        std::printf("sent before the tool was stopped: %llu bytes\n",
+                    static_cast<unsigned long long>(sent));
+        EXPECT_GT(sent, kManifestBodyLimit);
+        EXPECT_LT(sent, 64u * kManifestBodyLimit);
+    }
 }
 
 TEST(CheckUpdateTool, ThatCannotStartIsReported) {

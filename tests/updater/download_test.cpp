@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
@@ -8,6 +10,7 @@
 #include "http_server.h"
 #include "platform/fs.h"
 #include "recording_emitter.h"
+#include "scratch_dir.h"
 #include "updater/download.h"
 #include "updater/hash.h"
 #include "updater/installer_files.h"
@@ -203,6 +206,11 @@ TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {
         {{server_.url("/files/setup.exe"), sha256_, 10, "0.2\" & x"}, "版本号含有不允许的字符"},
         {{"file:///etc/passwd", sha256_, 10, "0.2.0"}, "下载地址必须以 http:// 或 https:// 开头"},
         {{"-K/etc/passwd", sha256_, 10, "0.2.0"}, "下载地址必须以 http:// 或 https:// 开头"},
+        // The download tool would fetch each address of the pattern.
+        {{server_.url("/files/setup[1-2].exe"), sha256_, 10, "0.2.0"},
+         "下载地址必须以 http:// 或 https:// 开头"},
+        {{server_.url("/files/{setup,other}.exe"), sha256_, 10, "0.2.0"},
+         "下载地址必须以 http:// 或 https:// 开头"},
     };
     cancelled_ = true;
     for (const auto& [bad, error] : cases) {
@@ -213,6 +221,63 @@ TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {
     EXPECT_TRUE(cancelled_);  // not even the flag was touched
     EXPECT_TRUE(events_.events().empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(DownloadUpdate, WhatWasPlantedAtTheInstallersPlaceIsReplacedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
+    };
+    const Case cases[] = {
+        {"a link to a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_symlink(victim, at);
+         }},
+        {"a second name of a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_hard_link(victim, at);
+         }},
+        {"a FIFO", [](const std::filesystem::path& at,
+                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir elsewhere;
+        const auto victim = elsewhere.path() / "profile";
+        ASSERT_TRUE(platform::write_whole_file(victim, "victim").ok());
+        c.plant(target(), victim);
+        const auto downloaded = download_update_with(setup(), request("/files/setup.exe"));
+        ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+        EXPECT_EQ(testing::read_all(target()), content_);
+        EXPECT_EQ(testing::read_all(victim), "victim");
+        EXPECT_TRUE(verified_.unchanged(target()));
+        platform::remove_file(target());
+    }
+}
+
+TEST_F(DownloadUpdate, AToolWhoseStateCannotBeAskedEndsTheDownloadAsFailed) {
+    // With SIGCHLD ignored the system reaps the tool itself: once it has ended, asking about
+    // it fails.
+    testing::ScratchDir bin;
+    const auto tool = bin.path() / "download-tool";
+    ASSERT_TRUE(platform::write_whole_file(tool, "#!/bin/sh\nexit 0\n").ok());
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    tools_.download = tool.string();
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    auto running = std::async(std::launch::async, [&] {
+        return download_update_with(setup(), request("/files/setup.exe"));
+    });
+    const bool answered = running.wait_for(20s) == std::future_status::ready;
+    if (!answered) cancel_download(slot_, cancelled_);
+    const auto answer = running.get();
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    ASSERT_TRUE(answered) << "the download polled on";
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), kFailed);
+    EXPECT_FALSE(slot_.child);
 }
 
 TEST_F(DownloadUpdate, ToolsThatCannotStartAreReported) {

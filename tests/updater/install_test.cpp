@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -137,6 +138,57 @@ TEST_F(InstallUpdate, RunnerWaitsInstallsCleansUpAndStartsTheNewExecutable) {
     EXPECT_TRUE(wait_until([&] { return !platform::entry_exists(script()); }, 5s));
     EXPECT_FALSE(platform::entry_exists(installer()));
     old.wait();
+}
+
+TEST_F(InstallUpdate, WhatWasPlantedAtTheRunnersPlaceNeverRuns) {
+    constexpr std::string_view kPlanted = "#!/bin/sh\n: > \"$(dirname \"$0\")/planted-ran\"\n";
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
+    };
+    const Case cases[] = {
+        {"a world-writable script",
+         [](const std::filesystem::path& at, const std::filesystem::path&) {
+             ASSERT_TRUE(platform::write_whole_file(at, kPlanted).ok());
+             std::filesystem::permissions(at, std::filesystem::perms::all);
+         }},
+        {"a FIFO", [](const std::filesystem::path& at,
+                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+        {"a link to a file of ours",
+         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
+             std::filesystem::create_symlink(victim, at);
+         }},
+    };
+    // A process that has ended: the runner need not wait.
+    platform::SpawnRequest quick;
+    quick.program = "/bin/true";
+    auto ended = platform::spawn(quick);
+    ASSERT_TRUE(ended.ok());
+    const long gone = ended->id();
+    ended->wait();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_verified_installer(kStandInInstaller);
+        const auto victim = install_dir() / "profile";
+        ASSERT_TRUE(platform::write_whole_file(victim, "victim").ok());
+        c.plant(script(), victim);
+        ASSERT_TRUE(install_update_with(setup(gone), kVersion).ok());
+        ASSERT_TRUE(
+            wait_until([&] { return platform::entry_exists(install_dir() / "new-started"); }, 20s));
+        EXPECT_TRUE(wait_until([&] { return !platform::entry_exists(script()); }, 5s));
+        EXPECT_EQ(testing::read_all(victim), "victim");
+        EXPECT_FALSE(platform::entry_exists(temp_.path() / "planted-ran"));
+        platform::remove_file(install_dir() / "new-started");
+        platform::remove_file(install_dir() / "installer-ran");
+    }
+}
+
+TEST_F(InstallUpdate, AnInstallerReachedThroughALinkIsNotHandedOn) {
+    put_verified_installer(kStandInInstaller);
+    const auto moved = install_dir() / "real-installer";
+    std::filesystem::rename(installer(), moved);
+    std::filesystem::create_symlink(moved, installer());
+    expect_refused(kVersion, kNotVerified);
 }
 
 TEST_F(InstallUpdate, RunnerSkipsAnInstallerChangedWhileItWaited) {

@@ -22,12 +22,16 @@ TEST(PageInput, VersionsThatStayInsideTheFileName) {
     }
 }
 
-TEST(PageInput, DownloadAddressesMustBeHttp) {
-    for (const std::string_view ok : {"http://127.0.0.1/a", "https://h/a.exe"}) {
+TEST(PageInput, DownloadAddressesMustBeHttpWithoutToolPatterns) {
+    for (const std::string_view ok :
+         {"http://127.0.0.1/a", "https://h/a.exe", "https://h/a%5B1%5D.exe?x=%7By%7D"}) {
         EXPECT_TRUE(check_download_url(ok).ok()) << ok;
     }
-    for (const std::string_view bad : {"", "file:///etc/passwd", "HTTP://h/a", " http://h/a",
-                                       "-o/tmp/x", "ftp://h/a", "http:/h"}) {
+    // Brackets and braces would make the download tool fetch several files.
+    for (const std::string_view bad :
+         {"", "file:///etc/passwd", "HTTP://h/a", " http://h/a", "-o/tmp/x", "ftp://h/a", "http:/h",
+          "http://h/setup[1-9].exe", "https://h/{a,b}.exe", "https://h/a]", "https://h/a}",
+          "http://[::1]/a"}) {
         const auto checked = check_download_url(bad);
         ASSERT_FALSE(checked.ok()) << bad;
         EXPECT_EQ(checked.error(), "下载地址必须以 http:// 或 https:// 开头");

@@ -29,7 +29,12 @@ std::optional<int> run_velquin(const TempDir& appdata) {
     EXPECT_TRUE(child) << child.error();
     if (!child) return std::nullopt;
     for (;;) {
-        if (auto code = child->try_wait()) return code;
+        const auto state = child->try_wait();
+        if (!state) {
+            ADD_FAILURE() << state.error();
+            return std::nullopt;
+        }
+        if (*state) return *state;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

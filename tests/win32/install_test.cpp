@@ -64,7 +64,14 @@ bool wait_for_file(const std::filesystem::path& file, std::chrono::seconds limit
 }
 
 struct HandOff {
+    HandOff() : folder(temp.path()) {}
+    // The temporary folder is `name` inside the scratch folder.
+    explicit HandOff(std::wstring_view name) : folder(temp / name) {
+        std::filesystem::create_directory(folder);
+    }
+
     TempDir temp, install, bin;
+    std::filesystem::path folder;  // the shell's temporary folder
     u::VerifiedInstallers verified;
     std::vector<std::string> log;
     std::optional<int> exit_code;
@@ -73,9 +80,9 @@ struct HandOff {
     void prepare(const p::SystemTools& tools) {
         for (const wchar_t* tool : {L"tasklist.exe", L"find.exe", L"certutil.exe"})
             copy_tool(bin / tool);
-        copy_tool(temp / kInstaller);
+        copy_tool(folder / kInstaller);
         copy_tool(install / kApp);
-        const auto installer = temp / kInstaller;
+        const auto installer = folder / kInstaller;
         const auto before = u::identify_file(installer);
         ASSERT_TRUE(before);
         auto hash = u::hash_file(tools, installer);
@@ -85,7 +92,7 @@ struct HandOff {
 
     velquin::Result<void> run(const p::SystemTools& tools) {
         const u::InstallSetup setup{
-            .temp_dir = temp.path(),
+            .temp_dir = folder,
             .tools = tools,
             .verified = verified,
             .executable_path = [this]() -> velquin::Result<std::filesystem::path> {
@@ -114,6 +121,7 @@ TEST(Win32InstallHandOff, TheScriptIsWrittenByteForByteAndGetsTheInstallFolder) 
     tools.interpreter = p::path_to_utf8_lossy(programs_dir() / L"standin.exe");
     tools.interpreter_args = {"saveenv=MARVO_INSTALL_DIR", p::path_to_utf8_lossy(env),
                               "copy=" + p::path_to_utf8_lossy(kept)};
+    tools.script_in_cmd_quotes = false;  // the stand-in reads its arguments as C programs do
     ASSERT_TRUE(h.run(tools));
     EXPECT_EQ(h.exit_code, 0);
     ASSERT_TRUE(wait_for_file(kept, 20s));
@@ -162,11 +170,65 @@ TEST(Win32InstallHandOff, CmdWaitsWhileTheOldProgramIsInTheTaskList) {
 
     ASSERT_TRUE(h.run(p::system_tools()));
     const auto args = h.install / L"installer-args.txt";
-    while (!running->try_wait()) {
+    while (!running->try_wait().value()) {
         EXPECT_FALSE(std::filesystem::exists(args))
             << "the installer ran before the old program ended";
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(wait_for_file(args, 30s));
     EXPECT_TRUE(wait_for_file(h.install / L"started.txt", 30s));
+}
+
+// Returns once the script has deleted itself (its last step); false after `limit`.
+bool wait_until_gone(const std::filesystem::path& file, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST(Win32InstallHandOff, CmdRunsTheScriptFromAFolderNamedWithItsSpecialCharacters) {
+    struct Case {
+        const wchar_t* name;
+        // Wine's cmd expands "%" again in what %TEMP% gave inside the script (Windows' cmd
+        // does not), so there only the script's start is seen: it starts the new program.
+        bool percent;
+    };
+    for (const Case c :
+         {Case{L"Tom&Jerry", false}, Case{L"John (Work)", false}, Case{L"a^b", false},
+          Case{L"x,y;z=w", false}, Case{L"two  blanks", false}, Case{L"(a&b)^,;=", false},
+          Case{L"50%", true}, Case{L"100% (a&b)^,;=", true}}) {
+        SCOPED_TRACE(p::path_to_utf8_lossy(c.name));
+        HandOff h(c.name);
+        ScopedEnv temp(L"TEMP", h.folder.wstring());
+        ScopedEnv path(L"PATH", h.bin.path().wstring() + L";" + current_path());
+        ASSERT_NO_FATAL_FAILURE(h.prepare(p::system_tools()));
+        ASSERT_TRUE(h.run(p::system_tools()));
+        ASSERT_TRUE(wait_for_file(h.install / L"started.txt", 60s));
+        if (c.percent) continue;
+        EXPECT_EQ(read_file(h.install / L"installer-args.txt"),
+                  "/S /D=" + p::path_to_utf8_lossy(h.install.path()));
+        EXPECT_FALSE(std::filesystem::exists(h.folder / kInstaller));
+        EXPECT_TRUE(wait_until_gone(h.folder / L"marvo-update-runner.cmd", 20s));
+    }
+}
+
+TEST(Win32InstallHandOff, TheRunnerFindsTheVerifiedInstallerWhereTmpAndTempDiffer) {
+    HandOff h(L"tmp");
+    // TMP names the folder the shell verified in; TEMP another, with an unverified file of the
+    // installer's name.
+    const auto other = h.temp / L"temp";
+    std::filesystem::create_directory(other);
+    ScopedEnv tmp(L"TMP", h.folder.wstring());
+    ScopedEnv temp(L"TEMP", other.wstring());
+    ScopedEnv path(L"PATH", h.bin.path().wstring() + L";" + current_path());
+    ASSERT_NO_FATAL_FAILURE(h.prepare(p::system_tools()));
+    copy_tool(other / kInstaller);
+    ASSERT_TRUE(h.run(p::system_tools()));
+    ASSERT_TRUE(wait_for_file(h.install / L"started.txt", 60s));
+    EXPECT_TRUE(wait_until_gone(h.folder / L"marvo-update-runner.cmd", 20s));
+    EXPECT_FALSE(std::filesystem::exists(h.folder / kInstaller));  // the one run, then deleted
+    EXPECT_TRUE(std::filesystem::exists(other / kInstaller));      // never touched
 }

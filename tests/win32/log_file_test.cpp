@@ -19,12 +19,12 @@ TEST(Win32LogFile, MakesItsFolderAppendsAndNeverTruncates) {
     TempDir dir;
     {
         auto file = p::open_append_only(dir / L"基\\deeper", "cn.marvo.desktop", "desktop.log",
-                                        p::BaseFolder::Private);
+                                        p::BaseFolder::AsGiven);
         ASSERT_TRUE(file) << file.error();
         ASSERT_TRUE(file->append("one\n"));
     }
     auto again = p::open_append_only(dir / L"基\\deeper", "cn.marvo.desktop", "desktop.log",
-                                     p::BaseFolder::Private);
+                                     p::BaseFolder::AsGiven);
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->append("two\n"));
     EXPECT_EQ(read_file(dir / L"基\\deeper\\cn.marvo.desktop\\desktop.log"), "one\ntwo\n");
@@ -32,7 +32,7 @@ TEST(Win32LogFile, MakesItsFolderAppendsAndNeverTruncates) {
 
 TEST(Win32LogFile, OthersMayReadWriteAndMoveTheFileWhileItIsHeld) {
     TempDir dir;
-    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::Shared);
+    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::Checked);
     ASSERT_TRUE(file) << file.error();
     ASSERT_TRUE(file->append("a\n"));
     const auto path = dir / L"logs\\desktop.log";
@@ -58,7 +58,7 @@ TEST(Win32LogFile, ALockedFileGivesTheSystemsText) {
     HANDLE exclusive =
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
-    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::Private);
+    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::AsGiven);
     CloseHandle(exclusive);
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error(), p::system_error_text(ERROR_SHARING_VIOLATION));

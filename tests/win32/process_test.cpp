@@ -193,10 +193,11 @@ TEST(Win32Process, BackendStandInReadToItsPortLineThenTerminatedAndWaitedFor) {
     auto err = child->take_stderr();
     const std::string seen = read_until(*out, "Tomcat started on port");
     EXPECT_EQ(seen, "Starting\nTomcat started on port 8080 (http)\n");
-    EXPECT_FALSE(child->try_wait());
+    EXPECT_EQ(child->try_wait().value(), std::nullopt);
     EXPECT_TRUE(child->terminate());
     EXPECT_EQ(child->wait(), 1);
-    EXPECT_EQ(child->try_wait(), 1);
+    EXPECT_EQ(child->try_wait().value(), 1);
+    EXPECT_FALSE(p::Child().try_wait().ok());  // nothing to ask about
     std::array<char, 64> buffer;
     EXPECT_EQ(out->read(buffer, std::chrono::steady_clock::now() + 5s).kind, Kind::End);
     EXPECT_EQ(read_all(*err), "[main] INFO\n");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -120,13 +121,16 @@ struct Child::Impl {
     std::optional<PipeReader> out;
     std::optional<PipeReader> err;
 
-    // Reaps the child if it has ended. Lock held.
-    std::optional<int> reap() {
+    // Reaps the child if it has ended: nothing while it runs; the errno when it cannot be
+    // asked. Lock held.
+    std::optional<int> reap(int& error) {
+        error = 0;
         if (exit_code) return exit_code;
         int status = 0;
         pid_t r;
         while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
         }
+        if (r < 0) error = errno;
         if (r == pid) exit_code = to_exit_code(status);
         return exit_code;
     }
@@ -170,13 +174,17 @@ std::optional<int> Child::wait() noexcept {
         break;  // already reaped by another wait, or not our child
     }
     std::lock_guard lock(impl_->mutex);
-    return impl_->reap();
+    int ignored = 0;
+    return impl_->reap(ignored);
 }
 
-std::optional<int> Child::try_wait() noexcept {
-    if (!impl_) return std::nullopt;
+Result<std::optional<int>> Child::try_wait() {
+    if (!impl_) return make_error(system_error_text(ECHILD));
     std::lock_guard lock(impl_->mutex);
-    return impl_->reap();
+    int error = 0;
+    const auto code = impl_->reap(error);
+    if (error != 0) return make_error(system_error_text(error));
+    return code;
 }
 
 long Child::id() const noexcept {
@@ -269,7 +277,7 @@ Result<Child> spawn(const SpawnRequest& request) {
     return Child(std::move(impl));
 }
 
-Result<CapturedRun> run_captured(SpawnRequest request) {
+Result<CapturedRun> run_captured(SpawnRequest request, std::size_t keep_at_most) {
     request.empty_stdin = true;
     request.pipe_stdout = true;
     request.pipe_stderr = true;
@@ -305,10 +313,18 @@ Result<CapturedRun> run_captured(SpawnRequest request) {
         for (nfds_t i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             const auto chunk = readers[i]->read(buffer);
-            if (chunk.kind == PipeReader::Chunk::Kind::Data)
-                sinks[i]->append(buffer.data(), chunk.size);
-            else
+            if (chunk.kind != PipeReader::Chunk::Kind::Data) {
                 readers[i]->close();
+                continue;
+            }
+            const std::size_t room = keep_at_most - sinks[i]->size();
+            sinks[i]->append(buffer.data(), std::min(chunk.size, room));
+            if (chunk.size > room) run.cut_short = true;
+        }
+        if (run.cut_short) {
+            child.terminate();
+            out.close();
+            err.close();
         }
     }
     const auto code = child.wait();

@@ -16,41 +16,62 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/descriptor.h"
+#include "platform/posix/private_folder.h"
+
 namespace velquin::platform {
 
 namespace {
 
-std::string lock_path(std::string_view name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/" + std::string(name);
-    // The temporary folder is shared by every user: the name carries the user id.
+// An open lock file that is a regular file of ours, not reached through a link.
+posix::Descriptor open_lock_at(int dir_fd, const std::string& name) {
+    posix::Descriptor fd(
+        ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+        !S_ISREG(info.st_mode))
+        return posix::Descriptor();
+    return fd;
+}
+
+// The runtime folder when it is usable, else our cache folder, else (no home folder known)
+// the shared temporary folder with the user id in the name. A lock that cannot be taken in one
+// place is looked for in the next: a missing or read-only runtime folder must not make every
+// start a first instance.
+posix::Descriptor open_lock_file(std::string_view name, std::string_view folder) {
+    const std::string file(name);
+    if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        posix::Descriptor dir(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0 && posix::check_private_folder(dir.get(), runtime).ok()) {
+            if (auto fd = open_lock_at(dir.get(), file); fd.get() >= 0) return fd;
+        }
+    }
+    if (const auto cache = posix::xdg_folder("XDG_CACHE_HOME", ".cache")) {
+        if (auto dir = posix::open_private_folder(*cache, folder)) {
+            if (auto fd = open_lock_at(dir->get(), file); fd.get() >= 0) return fd;
+        }
+        return posix::Descriptor();
+    }
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
-    return dir + "/" + std::string(name) + "-" + std::to_string(getuid());
+    const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
+    posix::Descriptor dir(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return dir;
+    return open_lock_at(dir.get(), file + "-" + std::to_string(::geteuid()));
 }
 
 }  // namespace
 
-InstanceRole claim_single_instance(std::string_view name) {
-    std::string path = lock_path(name);
-    // Never follow a planted link, and never count another user's file as ours.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return InstanceRole::First;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_uid != getuid() || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return InstanceRole::First;
-    }
+InstanceRole claim_single_instance(std::string_view name, std::string_view folder) {
+    posix::Descriptor fd = open_lock_file(name, folder);
+    if (fd.get() < 0) return InstanceRole::First;
     int locked;
     do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
+        locked = flock(fd.get(), LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        bool busy = errno == EWOULDBLOCK;
-        close(fd);
-        return busy ? InstanceRole::AlreadyRunning : InstanceRole::First;
-    }
+    if (locked != 0)
+        return errno == EWOULDBLOCK ? InstanceRole::AlreadyRunning : InstanceRole::First;
     // The descriptor stays open, and the lock held, until the process ends.
+    fd.release();
     return InstanceRole::First;
 }
 

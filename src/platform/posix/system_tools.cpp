@@ -12,6 +12,7 @@ const SystemTools& system_tools() {
         .hash_args_after = {},
         .interpreter = "sh",
         .interpreter_args = {},
+        .script_in_cmd_quotes = false,
         .script_extension = ".sh",
         .runner = RunnerFlavour::PosixSh,
     };

@@ -1,5 +1,7 @@
 #include "platform/win32/child.h"
 
+#include "platform/fs.h"
+
 namespace velquin::platform {
 
 Child::Child() = default;
@@ -21,12 +23,14 @@ std::optional<int> Child::wait() noexcept {
     return static_cast<int>(code);
 }
 
-std::optional<int> Child::try_wait() noexcept {
-    if (!impl_ || WaitForSingleObject(impl_->process.get(), 0) != WAIT_OBJECT_0)
-        return std::nullopt;
+Result<std::optional<int>> Child::try_wait() {
+    if (!impl_) return make_error(system_error_text(ERROR_INVALID_HANDLE));
+    const DWORD state = WaitForSingleObject(impl_->process.get(), 0);
+    if (state == WAIT_TIMEOUT) return std::optional<int>();
     DWORD code = 0;
-    if (!GetExitCodeProcess(impl_->process.get(), &code)) return std::nullopt;
-    return static_cast<int>(code);
+    if (state != WAIT_OBJECT_0 || !GetExitCodeProcess(impl_->process.get(), &code))
+        return make_error(system_error_text(static_cast<int>(GetLastError())));
+    return std::optional<int>(static_cast<int>(code));
 }
 
 long Child::id() const noexcept {

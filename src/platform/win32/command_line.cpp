@@ -28,14 +28,33 @@ void append_quoted_argument(std::wstring& line, std::wstring_view argument) {
     line.push_back(L'"');
 }
 
-std::wstring build_command_line(std::wstring_view program, const std::vector<std::wstring>& args) {
+namespace {
+
+std::wstring quoted_program(std::wstring_view program) {
     std::wstring line;
     line.push_back(L'"');
     line.append(program);
     line.push_back(L'"');
+    return line;
+}
+
+}  // namespace
+
+std::wstring build_command_line(std::wstring_view program, const std::vector<std::wstring>& args) {
+    std::wstring line = quoted_program(program);
     for (const auto& arg : args) {
         line.push_back(L' ');
         append_quoted_argument(line, arg);
+    }
+    return line;
+}
+
+std::wstring build_verbatim_command_line(std::wstring_view program,
+                                         const std::vector<std::wstring>& args) {
+    std::wstring line = quoted_program(program);
+    for (const auto& arg : args) {
+        line.push_back(L' ');
+        line.append(arg);
     }
     return line;
 }

@@ -14,4 +14,8 @@ void append_quoted_argument(std::wstring& line, std::wstring_view argument);
 // The program (always quoted; a path holds no double quote) and the arguments, blank-separated.
 std::wstring build_command_line(std::wstring_view program, const std::vector<std::wstring>& args);
 
+// The program, quoted, and the arguments as they are, blank-separated.
+std::wstring build_verbatim_command_line(std::wstring_view program,
+                                         const std::vector<std::wstring>& args);
+
 }  // namespace velquin::platform::win32

@@ -68,6 +68,20 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
     return (static_cast<std::uint64_t>(info->nFileSizeHigh) << 32) | info->nFileSizeLow;
 }
 
+std::optional<FileStamp> own_file_stamp(const std::filesystem::path& path) {
+    const auto info = metadata(path);
+    if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    const auto time = (static_cast<std::uint64_t>(info->ftLastWriteTime.dwHighDateTime) << 32) |
+                      info->ftLastWriteTime.dwLowDateTime;
+    return FileStamp{(static_cast<std::uint64_t>(info->nFileSizeHigh) << 32) | info->nFileSizeLow,
+                     static_cast<std::int64_t>(time)};
+}
+
+// The temporary folder is the user's own: replacing the file in place is enough.
+Result<void> write_new_private_file(const std::filesystem::path& path, std::string_view bytes) {
+    return write_whole_file(path, bytes);
+}
+
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
     Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));

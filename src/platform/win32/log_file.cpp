@@ -52,7 +52,7 @@ Result<AppendOnlyFile> open_append_only(const std::filesystem::path& base, std::
     const std::filesystem::path dir = base / path_from_utf8(folder);
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    if (kind == BaseFolder::Shared && is_reparse_point(dir))
+    if (kind == BaseFolder::Checked && is_reparse_point(dir))
         return make_error(system_error_text(ERROR_ACCESS_DENIED));
     // FILE_APPEND_DATA alone: every write lands at the current end, whoever else writes.
     HANDLE h = CreateFileW((dir / path_from_utf8(file)).c_str(), FILE_APPEND_DATA,

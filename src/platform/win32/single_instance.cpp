@@ -6,7 +6,7 @@
 
 namespace velquin::platform {
 
-InstanceRole claim_single_instance(std::string_view name) {
+InstanceRole claim_single_instance(std::string_view name, std::string_view) {
     const std::wstring wide = win32::to_wide(name);
     // Never waited on, released or closed: the open handle is the mark until the process ends.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, wide.c_str());

@@ -116,7 +116,9 @@ Result<Child> spawn(const SpawnRequest& request) {
     std::vector<std::wstring> args;
     args.reserve(request.args.size());
     for (const auto& a : request.args) args.push_back(win32::to_wide(a));
-    std::wstring command_line = win32::build_command_line(program->native(), args);
+    std::wstring command_line = request.verbatim_args
+                                    ? win32::build_verbatim_command_line(program->native(), args)
+                                    : win32::build_command_line(program->native(), args);
 
     std::wstring env_block;
     if (!request.set_env.empty()) {

@@ -11,7 +11,10 @@ const SystemTools& system_tools() {
         .hash_args_before = {"-hashfile"},
         .hash_args_after = {"SHA256"},
         .interpreter = "cmd",
-        .interpreter_args = {"/c"},
+        // /S: cmd takes the text inside the outer quotes as it is, so a folder named with
+        // & ( ) ^ , ; = still names the script.
+        .interpreter_args = {"/S", "/C"},
+        .script_in_cmd_quotes = true,
         .script_extension = ".cmd",
         .runner = RunnerFlavour::Cmd,
     };

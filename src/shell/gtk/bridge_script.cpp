@@ -2,35 +2,40 @@
 
 namespace velquin::shell {
 
-// Everything the script needs is captured before page script runs, so a page that replaces
-// fetch or JSON later cannot redirect calls. It is the page's own channel; nothing in it is
-// trusted by the shell.
+// Every global the script needs is captured before page script runs, so a page that replaces
+// fetch, JSON or encodeURIComponent later cannot redirect calls. It is the page's own channel;
+// nothing in it is trusted by the shell.
 const char* const kBridgeScript = R"js((function () {
   'use strict';
   if (Object.getOwnPropertyDescriptor(window, '__velquin_bridge')) return;
   var endpoint = 'velquin-ipc://localhost/';
   var post = window.fetch.bind(window);
   var stringify = JSON.stringify, parse = JSON.parse;
+  var encode = encodeURIComponent, toText = String;
+  var reject = Promise.reject.bind(Promise);
+  var Bytes = ArrayBuffer, isView = ArrayBuffer.isView, Words = Uint32Array;
+  var randomFill = crypto.getRandomValues.bind(crypto);
+  var later = window.setTimeout.bind(window);
   var handlers = new Map();  // handler id -> { event, fn }
   var byEventId = new Map(); // event id -> handler id
 
   function newHandlerId() {
-    var r = new Uint32Array(2);
-    crypto.getRandomValues(r);
+    var r = new Words(2);
+    randomFill(r);
     return (r[0] & 0x1fffff) * 4294967296 + r[1];
   }
 
   function invoke(command, args) {
     if (args === undefined) args = {};
-    var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    var raw = args instanceof Bytes || isView(args);
     var body;
     try {
       body = raw ? args : stringify(args);
     } catch (e) {
-      return Promise.reject(String(e));
+      return reject(toText(e));
     }
     if (body === undefined) body = 'null';
-    return post(endpoint + encodeURIComponent(String(command)) + (raw ? '?raw' : ''), {
+    return post(endpoint + encode(toText(command)) + (raw ? '?raw' : ''), {
       method: 'POST',
       body: body,
       headers: { 'Content-Type': 'text/plain' },
@@ -74,7 +79,7 @@ const char* const kBridgeScript = R"js((function () {
     try {
       entry.fn(message);
     } catch (e) {
-      setTimeout(function () { throw e; });
+      later(function () { throw e; });
     }
   }
 

@@ -66,7 +66,12 @@ std::string page_url(std::string_view page) {
 }
 
 bool is_page_host_url(std::string_view url) {
-    GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+    // Only the scheme and the authority are judged here. The rest stays encoded, and loosely
+    // read, so that escapes of bytes that are not UTF-8 (or not escapes at all) reach the page
+    // chain, which answers them.
+    GUri* uri = g_uri_parse(std::string(url).c_str(),
+                            static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED),
+                            nullptr);
     if (!uri) return false;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);

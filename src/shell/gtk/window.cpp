@@ -113,6 +113,9 @@ WebKitWebView* make_web_view(AppState& app, const WindowOptions& options) {
     }
     webkit_settings_set_enable_javascript(settings, !options.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, options.devtools);
+    // A page restored from the page cache would believe it still listens to events whose
+    // listeners the shell dropped when the next page committed: going back loads it anew.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
                                               "settings", settings, nullptr));

@@ -1,0 +1,162 @@
+// The program's per-user folders on Linux, against the real file system and environment.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/user_folders.h"
+#include "scratch_dir.h"
+
+namespace velquin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVariables[] = {"HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"};
+
+// Sets (or, for nullopt, unsets) the variables for one case; restores them afterwards.
+class ScopedVariables {
+  public:
+    explicit ScopedVariables(const std::map<std::string, std::optional<std::string>>& values) {
+        for (const char* name : kVariables) {
+            if (const char* old = ::getenv(name)) saved_[name] = old;
+            const auto it = values.find(name);
+            if (it != values.end() && it->second)
+                ::setenv(name, it->second->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    ~ScopedVariables() {
+        for (const char* name : kVariables) {
+            if (const auto it = saved_.find(name); it != saved_.end())
+                ::setenv(name, it->second.c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+
+  private:
+    std::map<std::string, std::string> saved_;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(UserFolders, TheXdgRulesChooseTheFolders) {
+    testing::ScratchDir dir;
+    const fs::path home = dir.path() / "home", cache = dir.path() / "cache",
+                   state = dir.path() / "state", temp = dir.path() / "tmp";
+    fs::create_directory(temp);
+    struct Case {
+        const char* name;
+        std::optional<std::string> home, cache, state;
+        fs::path temp_files, log_base;
+    };
+    const Case cases[] = {
+        {"XDG set", home, cache, state, cache / "app", state},
+        {"XDG unset", home, std::nullopt, std::nullopt, home / ".cache" / "app",
+         home / ".local" / "state"},
+        {"XDG empty", home, "", "", home / ".cache" / "app", home / ".local" / "state"},
+        {"XDG relative", home, "cache", "state", home / ".cache" / "app",
+         home / ".local" / "state"},
+        {"no home, XDG set", std::nullopt, cache, state, cache / "app", state},
+        {"no home, no XDG", std::nullopt, std::nullopt, std::nullopt, temp / "app", temp},
+        {"relative home", "home", std::nullopt, std::nullopt, temp / "app", temp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariables env({{"HOME", c.home},
+                             {"XDG_CACHE_HOME", c.cache},
+                             {"XDG_STATE_HOME", c.state},
+                             {"TMPDIR", temp.string()}});
+        const auto folder = program_temp_dir("app");
+        ASSERT_TRUE(folder.ok()) << folder.error();
+        EXPECT_EQ(*folder, c.temp_files);
+        EXPECT_EQ(mode_of(*folder), 0700u);
+        EXPECT_EQ(log_base_dir(), c.log_base);
+        fs::remove_all(home);
+        fs::remove_all(cache);
+        fs::remove_all(temp / "app");
+    }
+}
+
+TEST(UserFolders, MissingFoldersAboveAreMadePrivate) {
+    testing::ScratchDir dir;
+    ScopedVariables env({{"HOME", (dir.path() / "home").string()}});
+    ASSERT_TRUE(program_temp_dir("app").ok());
+    EXPECT_EQ(mode_of(dir.path() / "home"), 0700u);
+    EXPECT_EQ(mode_of(dir.path() / "home" / ".cache"), 0700u);
+}
+
+TEST(UserFolders, AFolderThatIsNotPrivatelyOursIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder, const fs::path& elsewhere)> plant;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a link to a folder",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         "是链接，不是文件夹"},
+        {"a dangling link",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         "是链接，不是文件夹"},
+        {"mode 0777",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::all);
+         },
+         "可被其他用户写入"},
+        {"group-writable",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::owner_all | fs::perms::group_write);
+         },
+         "可被其他用户写入"},
+        {"a file",
+         [](const fs::path& folder, const fs::path&) {
+             std::fclose(std::fopen(folder.c_str(), "w"));
+         },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        ScopedVariables env({{"XDG_CACHE_HOME", dir.path().string()}});
+        const fs::path folder = dir.path() / "app";
+        c.plant(folder, dir.path() / "elsewhere");
+        const auto refused = program_temp_dir("app");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), folder.string() + ": " + c.reason);
+    }
+}
+
+TEST(UserFolders, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    testing::ScratchDir dir;
+    ScopedVariables env({{"XDG_CACHE_HOME", dir.path().string()}});
+    const fs::path folder = dir.path() / "app";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    const auto refused = program_temp_dir("app");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), folder.string() + ": 不归当前用户所有");
+}
+
+}  // namespace
+}  // namespace velquin::platform
