@@ -48,7 +48,7 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
     }
     {
         Person person("wait_entry x; xdotool key ctrl+a; xdotool type --delay 20 '" +
-                      saved.string() + "/export.bin'; wait_entry '" + saved.string() +
+                      saved.string() + "/export.bin'; wait_entry_from '" + saved.string() +
                       "/export.bin'; xdotool key Return");
         const auto r = commands::save_dialog_file("x", "");
         ASSERT_TRUE(r.ok()) << r.error();

@@ -79,7 +79,7 @@ TEST_F(GtkDialogs, SaveDialogCases) {
          "xdotool key Return", fs::path("start") / "报告 2024.txt"},
         {"a typed path replaces the suggestion", "a.txt",
          "wait_entry a.txt; xdotool key ctrl+a; xdotool type --delay 20 '" + other +
-             "/typed.txt'; wait_entry '" + other + "/typed.txt'; xdotool key Return",
+             "/typed.txt'; wait_entry_from '" + other + "/typed.txt'; xdotool key Return",
          fs::path("other") / "typed.txt"},
         {"an existing file is replaced after confirmation", "exists.txt",
          "xdotool key Return; second_window; xdotool key alt+r", fs::path("start") / "exists.txt"},

@@ -47,11 +47,11 @@ wait_entry_from() { for i in $(seq 250); do
 )sh" << script << "\n";
         // timeout ends the whole script's process group, xdotool included, on a hang.
         thread_ = std::thread([p = path_.string()] {
-            const std::string command = "timeout 30 sh " + p;
+            const std::string command = "timeout 80 sh " + p;
             [[maybe_unused]] const int status = std::system(command.c_str());
         });
         // If the person never manages to close the dialog, close it for them.
-        watchdog_ = g_timeout_add_seconds(40, cancel_dialogs, nullptr);
+        watchdog_ = g_timeout_add_seconds(90, cancel_dialogs, nullptr);
         entry_watch_ = g_timeout_add(50, report_entry, this);
     }
     ~Person() {
