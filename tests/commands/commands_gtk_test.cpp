@@ -32,9 +32,10 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         ASSERT_EQ(*r, std::optional<std::string>(downloads.string()));
     }
     {
-        Person person("xdotool key ctrl+l; wait_entry ''; xdotool type --delay 20 '" +
-                      chosen.string() + "/'; wait_entry_from '" + chosen.string() +
-                      "/'; xdotool key Return");
+        Person person(
+            "xdotool key ctrl+l; wait_entry_from ''; xdotool key ctrl+a; xdotool type --delay 20 "
+            "'" +
+            chosen.string() + "/'; wait_entry_from '" + chosen.string() + "/'; xdotool key Return");
         const auto r = commands::pick_directory(std::nullopt, std::nullopt);
         ASSERT_TRUE(r.ok()) << r.error();
         ASSERT_EQ(*r, std::optional<std::string>(chosen.string()));

@@ -34,8 +34,9 @@ class GtkDialogs : public ::testing::Test {
 
 TEST_F(GtkDialogs, FolderTypedIntoTheLocationIsChosen) {
     const std::string typed = (root_ / "other").string() + "/";
-    Person person("xdotool key ctrl+l; wait_entry ''; xdotool type --delay 20 '" + typed +
-                  "'; wait_entry_from '" + typed + "'; xdotool key Return");
+    Person person(
+        "xdotool key ctrl+l; wait_entry_from ''; xdotool key ctrl+a; xdotool type --delay 20 '" +
+        typed + "'; wait_entry_from '" + typed + "'; xdotool key Return");
     const auto chosen = platform::pick_folder({"Velquin folder test", root_ / "start"});
     ASSERT_TRUE(chosen.ok()) << chosen.error();
     ASSERT_TRUE(chosen->has_value());
