@@ -27,7 +27,8 @@ int main() {
     shell::Builder builder;
     builder.page_command_handler(commands::handle_page_command)
         .setup(supervisor::on_setup)
-        .window_event(supervisor::on_window_event);
+        .window_event(supervisor::on_window_event)
+        .end_request(supervisor::on_end_request);
 
     config::BuiltInPages pages(config::built_in_page_table());
     std::optional<config::AppContext> context;

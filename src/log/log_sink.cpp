@@ -32,8 +32,11 @@ void LogSink::write_line(std::string_view message) {
     std::lock_guard guard(lock_);
     if (poisoned_) return;
     try {
-        const std::string line = format_log_line(clock_(), message);
-        (void)file_.append(line);  // a lost line is not reported to anyone
+        std::string line = format_log_line(clock_(), message);
+        if (line_open_) line.insert(line.begin(), '\n');
+        std::size_t written = 0;
+        (void)file_.append(line, &written);  // a lost line is not reported to anyone
+        if (written > 0) line_open_ = line[written - 1] != '\n';
     } catch (...) {
         poisoned_ = true;
         throw;

@@ -36,6 +36,8 @@ class LogSink {
     std::once_flag opened_;
     std::mutex lock_;
     bool poisoned_ = false;  // guarded by lock_
+    // A write stopped inside a line (a full disk): the next line starts on a line of its own.
+    bool line_open_ = false;  // guarded by lock_
     platform::AppendOnlyFile file_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // An append-only file for the log: every write lands at the file's current end, the file is
 // never truncated, and other processes may read, write, move or delete it meanwhile.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -21,8 +22,9 @@ class AppendOnlyFile {
     ~AppendOnlyFile();
 
     // Hands all bytes to the operating system in one request (continued only after a partial
-    // write). Error: the system's description; what was not written is lost.
-    Result<void> append(std::string_view bytes) const;
+    // write). Error: the system's description; what was not written is lost. `written`, when
+    // given, receives how many bytes reached the file, also after an error.
+    Result<void> append(std::string_view bytes, std::size_t* written = nullptr) const;
     bool is_open() const { return native_ != -1; }
 
   private:

@@ -60,6 +60,28 @@ struct SpawnRequest {
     // Variables set on the child; an inherited variable of the same name (any letter case on
     // Windows) is replaced.
     std::vector<std::pair<std::string, std::string>> set_env;
+    // Ended by the system together with the shell's process, however that ends (a crash, a
+    // kill): a kill-on-close job on Windows, the parent-death signal on Linux.
+    bool end_with_shell = false;
+};
+
+// Waits for one child's end on its own, apart from its Child: the Child may meanwhile be
+// terminated, waited for, reaped or released by whoever holds it.
+class ExitWatch {
+  public:
+    ExitWatch() = default;  // a process that has already ended
+    explicit ExitWatch(std::intptr_t native) : native_(native) {}
+    ExitWatch(ExitWatch&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
+    ExitWatch& operator=(ExitWatch&& other) noexcept;
+    ExitWatch(const ExitWatch&) = delete;
+    ExitWatch& operator=(const ExitWatch&) = delete;
+    ~ExitWatch();
+
+    // Blocks until the process has ended; false when the system cannot wait for it.
+    bool wait() noexcept;
+
+  private:
+    std::intptr_t native_ = -1;
 };
 
 // A started child. Destroying it without wait() releases it: handles closed, the process
@@ -82,6 +104,8 @@ class Child {
     // ended. Error: its state cannot be queried (the system's description).
     Result<std::optional<int>> try_wait();
     long id() const noexcept;
+    // A watch on this process's end. Error: the system's description.
+    Result<ExitWatch> watch_exit() const;
 
     std::optional<PipeReader> take_stdout();
     std::optional<PipeReader> take_stderr();

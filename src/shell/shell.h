@@ -97,9 +97,20 @@ struct Window {
 enum class WindowEvent { CloseRequested, Destroyed, Other };
 enum class RunEvent { Ready, ExitRequested, Exit, Other };
 
+// The shell told to end from outside its windows: a termination signal, or the display gone.
+struct EndRequest {
+    std::string cause;  // for the log, e.g. "signal SIGTERM received"
+    int exit_code = 0;
+    // False when the event loop cannot go on (the display is gone): the process ends as soon
+    // as the hook returns, without the run events.
+    bool loop_goes_on = true;
+};
+
 using SetupHook = std::function<Result<void>(const AppHandle& app)>;
 using WindowEventHook = std::function<void(const Window& window, WindowEvent event)>;
 using RunEventHook = std::function<void(const AppHandle& app, RunEvent event)>;
+// Without one, the shell asks the application to exit with the request's code.
+using EndRequestHook = std::function<void(const AppHandle& app, const EndRequest& request)>;
 
 class App {
   public:
@@ -118,6 +129,7 @@ class Builder {
     Builder& page_command_handler(PageCommandHandler handler);
     Builder& setup(SetupHook hook);
     Builder& window_event(WindowEventHook hook);
+    Builder& end_request(EndRequestHook hook);
     // Error: the shell's description of why it could not be built.
     Result<App> build(config::AppContext context);
 
@@ -125,6 +137,7 @@ class Builder {
     PageCommandHandler handler_;
     SetupHook setup_;
     std::vector<WindowEventHook> window_hooks_;
+    EndRequestHook end_hook_;
 };
 
 }  // namespace velquin::shell

@@ -1,5 +1,6 @@
 #pragma once
 // BACKEND_CHILD: the one running backend process. Lock order: BACKEND_CHILD, then LOG_FILE.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -10,6 +11,7 @@ namespace velquin::supervisor {
 struct BackendSlot {
     std::mutex mutex;
     std::optional<platform::Child> child;
+    std::uint64_t launch = 0;  // counts the processes stored, so a watcher knows its own
 };
 
 extern BackendSlot BACKEND_CHILD;

@@ -35,4 +35,10 @@ void on_run_event(const shell::AppHandle& /*app*/, shell::RunEvent event) {
     }
 }
 
+void on_end_request(const shell::AppHandle& app, const shell::EndRequest& request) {
+    log::log_line(request.cause);
+    kill_backend();
+    app.exit(request.exit_code);
+}
+
 }  // namespace velquin::supervisor

@@ -44,6 +44,7 @@ Result<platform::PipeReader> hand_over(platform::Child child) {
     {
         std::lock_guard lock(BACKEND_CHILD.mutex);
         displaced = std::exchange(BACKEND_CHILD.child, std::move(child));
+        ++BACKEND_CHILD.launch;
         // A backend that falls out of the slot would be stopped by nobody and would keep the
         // data files locked; it is told to end (and reaped in the background).
         if (displaced) displaced->terminate();
@@ -135,6 +136,8 @@ Result<std::uint16_t> launch_backend(const BackendStart& start) {
     request.pipe_stdout = true;
     request.pipe_stderr = true;
     request.no_window = true;
+    // However the shell ends, even killed outright, the backend must not keep the data locked.
+    request.end_with_shell = true;
 
     log::log_line("spawn: " + launcher_text + " -jar " + jar_text + " " + joined);
     auto child = platform::spawn(request);

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "log/log.h"
 #include "supervisor/backend.h"
+#include "supervisor/backend_exit.h"
 #include "supervisor/backend_slot.h"
 
 namespace velquin::supervisor {
@@ -37,6 +38,15 @@ class Turn {
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 };
+
+// Every failure reaches the user the same way: the log, and the error window's title.
+void show_start_error(const StartupShell& shell, const std::string& error) {
+    log::log_line("启动失败：" + error);
+    if (auto built = shell.build_window(error_window(error)); !built) {
+        log::log_line("error window 创建失败：" + built.error());
+    }
+    if (shell.window_exists("error")) (void)shell.focus_window("error");
+}
 
 }  // namespace
 
@@ -82,13 +92,10 @@ void run_startup_sequence(std::uint64_t ticket, const StartupShell& shell,
         const std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/";
         log::log_line("navigate to " + url);
         if (shell.window_exists("main")) (void)shell.navigate("main", url);
+        watch_backend_exit([shell](const std::string& error) { show_start_error(shell, error); });
         return;
     }
-    log::log_line("启动失败：" + port.error());
-    if (auto built = shell.build_window(error_window(port.error())); !built) {
-        log::log_line("error window 创建失败：" + built.error());
-    }
-    if (shell.window_exists("error")) (void)shell.focus_window("error");
+    show_start_error(shell, port.error());
 }
 
 }  // namespace velquin::supervisor

@@ -28,7 +28,7 @@ Session(test, window_manager=False, exe_dir=None, env=None, exe=None)
     .log_path / .log_lines() -> list of messages (time stamps removed)
     .screenshot(window=None) -> Image   .windows(title, pid=None) -> [ids]
     .windows_of(pid) -> [ids]   .window_name(id) -> str   .close_window(id)
-    .geometry(id) -> (x, y, width, height)
+    .geometry(id) -> (x, y, width, height)   .kill_display() (the X server ends at once)
 in_order(wanted, lines) -> True when the wanted lines occur in this order
     .xprop(id, prop) -> str            .maximize(id)  .minimize(id)  .active_window()
     .run(*cmd) -> CompletedProcess, on the session's display
@@ -213,6 +213,7 @@ class Session:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         self._procs.append(proc)
+        self._xvfb = proc
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
@@ -266,6 +267,11 @@ class Session:
             except subprocess.TimeoutExpired:
                 pass
         shutil.rmtree(self.sandbox, ignore_errors=True)
+
+    def kill_display(self):
+        """Ends the X server at once, as a crash or the end of a desktop session would."""
+        self._xvfb.kill()
+        self._xvfb.wait(10)
 
     # --- log ---------------------------------------------------------------------------------
     @property

@@ -1,5 +1,7 @@
 """What the shell's end-to-end tests share."""
 
+from pathlib import Path
+
 from harness import Session
 
 BEIGE = (0xEF, 0xEC, 0xE2)
@@ -23,3 +25,21 @@ def wm_state(session, window):
 
 def seal_pixels(shot, box):
     return shot.count(SEAL_RED, tolerance=12, box=box)
+
+
+def backend_processes(marker):
+    """Running backends (zombies aside) whose environment holds `marker`."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+            if stat[stat.rindex(")") + 2] == "Z":
+                continue
+            if (b"app.jar" in (entry / "cmdline").read_bytes()
+                    and marker.encode() in (entry / "environ").read_bytes()):
+                found.append(int(entry.name))
+        except (OSError, ValueError):
+            pass
+    return found

@@ -2,30 +2,12 @@
 the shell stops the backend, starts a new one with the staged folder and shows its page."""
 
 import unittest
-from pathlib import Path
 
 from harness import wait_for
+from shell_common import backend_processes as backend_pids
 from typed_page import TypedPage
 
 NO_STAGE = "未找到待恢复数据（请先在「完整备份」中上传备份文件）"
-
-
-def backend_pids(marker):
-    """Running backends whose environment holds `marker`."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-            if stat[stat.rindex(")") + 2] == "Z":
-                continue
-            if (b"app.jar" in (entry / "cmdline").read_bytes()
-                    and marker.encode() in (entry / "environ").read_bytes()):
-                found.append(int(entry.name))
-        except (OSError, ValueError):
-            pass
-    return found
 
 
 class RestartWithRestore(unittest.TestCase):
@@ -70,8 +52,11 @@ class RestartWithRestore(unittest.TestCase):
         self.assertEqual(len(now), 1, now)
         self.assertNotIn(now[0], first_pids)
 
+        # Stopped by the shell, neither backend counts as one that ended by itself.
         s.close_window(page.window)
         self.assertEqual(page.app.wait_exit(30), 0)
+        self.assertFalse([l for l in s.log_lines() if l.startswith("backend exited by itself")])
+        self.assertFalse([l for l in s.log_lines() if l.startswith("启动失败")])
 
 
 if __name__ == "__main__":

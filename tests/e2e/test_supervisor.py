@@ -8,6 +8,7 @@ import unittest
 from pathlib import Path
 
 from harness import Session, default_exe, wait_for
+from shell_common import backend_processes
 
 LOCK_CONFLICT = ("数据文件正被另一个Velquin实例占用（浏览器版Velquin或另一个桌面窗口正在运行？"
                  "请先关闭它再启动）。")
@@ -22,21 +23,6 @@ def reports(path):
         return [json.loads(line) for line in Path(path).read_text().splitlines()]
     except FileNotFoundError:
         return []
-
-
-def backend_processes(marker):
-    """Backend processes whose environment holds `marker` (each test gives its own)."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            if (b"app.jar" in (entry / "cmdline").read_bytes()
-                    and marker.encode() in (entry / "environ").read_bytes()):
-                found.append(int(entry.name))
-        except OSError:
-            pass
-    return found
 
 
 def error_title(error):

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/fs.h"
@@ -30,8 +32,9 @@ std::string read_all(p::PipeReader& reader) {
     }
 }
 
-p::SpawnRequest sh(std::string script) {
+p::SpawnRequest sh(std::string script, bool tied = false) {
     p::SpawnRequest r;
+    r.end_with_shell = tied;
     r.program = "/bin/sh";
     r.args = {"-c", std::move(script)};
     r.pipe_stdout = true;
@@ -56,15 +59,18 @@ TEST(Process, ArgumentsArriveUnchangedAndNeverThroughAShell) {
     EXPECT_EQ(child->wait(), 0);
 }
 
+// Children tied to the shell (end_with_shell) start by another road; they keep the contract.
 TEST(Process, StdoutAndStderrArePipedApart) {
-    auto child = p::spawn(sh("echo out; echo err >&2; exit 3"));
-    ASSERT_TRUE(child);
-    auto out = child->take_stdout();
-    auto err = child->take_stderr();
-    EXPECT_FALSE(child->has_stdout());
-    EXPECT_EQ(read_all(*out), "out\n");
-    EXPECT_EQ(read_all(*err), "err\n");
-    EXPECT_EQ(child->wait(), 3);
+    for (bool tied : {false, true}) {
+        auto child = p::spawn(sh("echo out; echo err >&2; exit 3", tied));
+        ASSERT_TRUE(child);
+        auto out = child->take_stdout();
+        auto err = child->take_stderr();
+        EXPECT_FALSE(child->has_stdout());
+        EXPECT_EQ(read_all(*out), "out\n");
+        EXPECT_EQ(read_all(*err), "err\n");
+        EXPECT_EQ(child->wait(), 3);
+    }
 }
 
 TEST(Process, StartFailuresCarryTheSystemsDescription) {
@@ -78,13 +84,16 @@ TEST(Process, StartFailuresCarryTheSystemsDescription) {
         {dir / "plain", "Permission denied"},
         {dir.path(), "Permission denied"},
     };
-    for (const auto& c : cases) {
-        p::SpawnRequest r;
-        r.program = c.program;
-        r.pipe_stdout = true;
-        auto child = p::spawn(r);
-        ASSERT_FALSE(child) << c.program;
-        EXPECT_EQ(child.error(), c.text);
+    for (bool tied : {false, true}) {
+        for (const auto& c : cases) {
+            p::SpawnRequest r;
+            r.program = c.program;
+            r.pipe_stdout = true;
+            r.end_with_shell = tied;
+            auto child = p::spawn(r);
+            ASSERT_FALSE(child) << c.program;
+            EXPECT_EQ(child.error(), c.text);
+        }
     }
 }
 
@@ -92,14 +101,15 @@ TEST(Process, ChildGetsOnlyItsOwnPipeEnds) {
     // A descriptor opened without close-on-exec (as a careless library might) stays out too.
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 0);
-    auto child = p::spawn(sh("ls /proc/self/fd"));
-    ASSERT_TRUE(child);
-    auto out = child->take_stdout();
-    const std::string fds = read_all(*out);
+    for (bool tied : {false, true}) {
+        auto child = p::spawn(sh("ls /proc/self/fd", tied));
+        ASSERT_TRUE(child);
+        auto out = child->take_stdout();
+        // ls itself holds one descriptor for the directory it lists.
+        EXPECT_EQ(read_all(*out), "0\n1\n2\n3\n");
+        EXPECT_EQ(child->wait(), 0);
+    }
     ::close(leaky);
-    // ls itself holds one descriptor for the directory it lists.
-    EXPECT_EQ(fds, "0\n1\n2\n3\n");
-    EXPECT_EQ(child->wait(), 0);
 }
 
 TEST(Process, SetEnvReplacesTheInheritedValue) {
@@ -120,6 +130,88 @@ TEST(Process, SearchPathFindsBareToolNames) {
     auto run = p::run_captured(r);
     ASSERT_TRUE(run) << run.error();
     EXPECT_EQ(run->out, "found\n");
+}
+
+TEST(Process, TiedChildrenGetEmptyStdinTheirEnvironmentAndDefaultSignals) {
+    ::setenv("VELQUIN_TEST_KEEP", "kept", 1);
+    // The shell's own handlers and blocked signals must not reach the child.
+    auto r =
+        sh("cat; echo \"$VELQUIN_TEST_KEEP $VELQUIN_TEST_SET\"; "
+           "grep -E '^Sig(Blk|Ign)' /proc/self/status",
+           true);
+    r.empty_stdin = true;
+    r.set_env = {{"VELQUIN_TEST_SET", "set"}};
+    ::signal(SIGHUP, SIG_IGN);
+    auto child = p::spawn(r);
+    ::signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(child) << child.error();
+    auto out = child->take_stdout();
+    EXPECT_EQ(read_all(*out), "kept set\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(child->wait(), 0);
+}
+
+// The parent-death signal follows the thread that forked: a child started from a thread that
+// ends at once must live on, and go only with the process that started it.
+TEST(Process, TiedChildOutlivesItsStartingThreadButNotItsShell) {
+    TempDir dir;
+    write_script(dir / "stubborn", "trap '' HUP INT TERM\nexec sleep 600");
+    p::SpawnRequest r;
+    r.program = VELQUIN_TIED_SPAWNER;
+    r.args = {(dir / "stubborn").string()};
+    r.pipe_stdout = true;
+    auto shell = p::spawn(r);
+    ASSERT_TRUE(shell) << shell.error();
+    auto out = shell->take_stdout();
+    std::string line;
+    std::array<char, 256> buffer;
+    while (line.find('\n') == std::string::npos) {
+        const auto chunk = out->read(buffer);
+        ASSERT_EQ(chunk.kind, Kind::Data) << line;
+        line.append(buffer.data(), chunk.size);
+    }
+    long from_thread = 0, from_main = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld %ld", &from_thread, &from_main), 2) << line;
+    auto running = [](long pid) {
+        const std::string stat = velquin::test::read_file("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    };
+    EXPECT_TRUE(running(from_thread));
+    EXPECT_TRUE(running(from_main));
+
+    shell->terminate();
+    shell->wait();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((running(from_thread) || running(from_main)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(running(from_thread));
+    EXPECT_FALSE(running(from_main));
+    for (long pid : {from_thread, from_main}) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+TEST(Process, ExitWatchSeesTheEndWhoeverReapsIt) {
+    // Ended by itself: the watch returns, and the child is then reaped at once.
+    auto ended = p::spawn(sh("exit 4"));
+    ASSERT_TRUE(ended);
+    auto watch = ended->watch_exit();
+    ASSERT_TRUE(watch) << watch.error();
+    EXPECT_TRUE(watch->wait());
+    EXPECT_EQ(ended->try_wait().value(), 4);
+    auto late = ended->watch_exit();  // after the reap: returns at once
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->wait());
+
+    // Terminated and reaped by its owner on another thread while the watch waits.
+    auto owned = p::spawn(sh("exec sleep 600"));
+    ASSERT_TRUE(owned);
+    auto watch_owned = owned->watch_exit();
+    ASSERT_TRUE(watch_owned);
+    std::thread owner([&] {
+        owned->terminate();
+        owned->wait();
+    });
+    EXPECT_TRUE(watch_owned->wait());
+    owner.join();
 }
 
 TEST(Process, RunCapturedDrainsBothLargeOutputsAndGivesEmptyStdin) {

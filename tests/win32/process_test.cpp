@@ -203,6 +203,41 @@ TEST(Win32Process, BackendStandInReadToItsPortLineThenTerminatedAndWaitedFor) {
     EXPECT_EQ(read_all(*err), "[main] INFO\n");
 }
 
+// However its shell ends (here terminated outright), a tied child ends with it.
+TEST(Win32Process, TiedChildEndsWithItsShell) {
+    auto shell = p::spawn(steps({"tied=600000", "sleep=600000"}));
+    ASSERT_TRUE(shell) << shell.error();
+    auto out = shell->take_stdout();
+    const std::string seen = read_until(*out, "\n");
+    ASSERT_TRUE(seen.starts_with("tied=")) << seen;
+    const DWORD id = static_cast<DWORD>(std::stoul(seen.substr(5)));
+    HANDLE tied = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    ASSERT_NE(tied, nullptr);
+    EXPECT_EQ(WaitForSingleObject(tied, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(shell->terminate());
+    EXPECT_EQ(shell->wait(), 1);
+    const DWORD ended = WaitForSingleObject(tied, 20000);
+    if (ended != WAIT_OBJECT_0) TerminateProcess(tied, 1);
+    CloseHandle(tied);
+    EXPECT_EQ(ended, static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+TEST(Win32Process, ExitWatchSeesTheEndOfAChildItDoesNotOwn) {
+    auto child = p::spawn(steps({"sleep=200", "exit=4"}));
+    ASSERT_TRUE(child) << child.error();
+    auto watch = child->watch_exit();
+    ASSERT_TRUE(watch) << watch.error();
+    EXPECT_TRUE(watch->wait());
+    EXPECT_EQ(child->try_wait().value(), 4);
+    auto owned = p::spawn(steps({"sleep=600000"}));
+    ASSERT_TRUE(owned);
+    auto watch_owned = owned->watch_exit();
+    ASSERT_TRUE(watch_owned);
+    EXPECT_TRUE(owned->terminate());
+    owned.value() = p::Child();  // released: the watch holds its own handle
+    EXPECT_TRUE(watch_owned->wait());
+}
+
 TEST(Win32Process, ReadWaitsForTheDeadlineWhenNothingArrives) {
     auto child = p::spawn(steps({"sleep=30000"}));
     ASSERT_TRUE(child);

@@ -57,8 +57,8 @@ AppendOnlyFile::~AppendOnlyFile() {
     if (native_ != -1) ::close(static_cast<int>(native_));
 }
 
-Result<void> AppendOnlyFile::append(std::string_view bytes) const {
-    if (const int code = posix::write_all(static_cast<int>(native_), bytes))
+Result<void> AppendOnlyFile::append(std::string_view bytes, std::size_t* written) const {
+    if (const int code = posix::write_all(static_cast<int>(native_), bytes, written))
         return make_error(system_error_text(code));
     return {};
 }

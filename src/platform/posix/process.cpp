@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/fs.h"
+#include "platform/posix/tied_spawn.h"
 
 extern char** environ;
 
@@ -72,7 +74,50 @@ std::vector<std::string> child_environment(const SpawnRequest& request) {
     return env;
 }
 
+int spawn_tied(pid_t& pid, const SpawnRequest& request, std::vector<char*>& argv,
+               std::vector<char*>& envp, int out, int err) {
+    int in = -1;
+    if (request.empty_stdin) {
+        in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (in < 0) return errno;
+    }
+    const std::string program = request.program.string();
+    const int rc = posix::spawn_tied(pid, posix::TiedSpawn{
+                                              .program = program.c_str(),
+                                              .search_path = request.search_path,
+                                              .argv = argv.data(),
+                                              .envp = envp.data(),
+                                              .stdin_fd = in,
+                                              .stdout_fd = out,
+                                              .stderr_fd = err,
+                                          });
+    close_fd(in);
+    return rc;
+}
+
 }  // namespace
+
+ExitWatch& ExitWatch::operator=(ExitWatch&& other) noexcept {
+    if (this != &other) {
+        close_fd(static_cast<int>(native_));
+        native_ = std::exchange(other.native_, -1);
+    }
+    return *this;
+}
+
+ExitWatch::~ExitWatch() {
+    close_fd(static_cast<int>(native_));
+}
+
+bool ExitWatch::wait() noexcept {
+    if (native_ < 0) return true;
+    pollfd p{static_cast<int>(native_), POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, -1);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
 
 PipeReader& PipeReader::operator=(PipeReader&& other) noexcept {
     if (this != &other) {
@@ -187,6 +232,17 @@ Result<std::optional<int>> Child::try_wait() {
     return code;
 }
 
+Result<ExitWatch> Child::watch_exit() const {
+    if (!impl_) return ExitWatch();
+    std::lock_guard lock(impl_->mutex);
+    // Not reaped yet (the lock keeps it so), so the id still names this very process.
+    if (impl_->exit_code) return ExitWatch();
+    // The system call itself: glibc's declaration of its wrapper is not usable from C++.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, impl_->pid, 0));
+    if (fd < 0) return make_error(system_error_text(errno));
+    return ExitWatch(fd);  // close-on-exec already
+}
+
 long Child::id() const noexcept {
     return impl_ ? static_cast<long>(impl_->pid) : -1;
 }
@@ -258,7 +314,8 @@ Result<Child> spawn(const SpawnRequest& request) {
 
     pid_t pid = -1;
     const int rc =
-        request.search_path
+        request.end_with_shell ? spawn_tied(pid, request, argv, envp, out[1], err[1])
+        : request.search_path
             ? ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
             : ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

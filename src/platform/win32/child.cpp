@@ -33,6 +33,32 @@ Result<std::optional<int>> Child::try_wait() {
     return std::optional<int>(static_cast<int>(code));
 }
 
+Result<ExitWatch> Child::watch_exit() const {
+    if (!impl_) return ExitWatch();
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), impl_->process.get(), GetCurrentProcess(), &copy,
+                         SYNCHRONIZE, FALSE, 0))
+        return make_error(system_error_text(static_cast<int>(GetLastError())));
+    return ExitWatch(reinterpret_cast<std::intptr_t>(copy));
+}
+
+ExitWatch& ExitWatch::operator=(ExitWatch&& other) noexcept {
+    if (this != &other) {
+        if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+        native_ = std::exchange(other.native_, -1);
+    }
+    return *this;
+}
+
+ExitWatch::~ExitWatch() {
+    if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
+
+bool ExitWatch::wait() noexcept {
+    if (native_ == -1) return true;
+    return WaitForSingleObject(reinterpret_cast<HANDLE>(native_), INFINITE) == WAIT_OBJECT_0;
+}
+
 long Child::id() const noexcept {
     return impl_ ? static_cast<long>(impl_->id) : -1;
 }

@@ -36,14 +36,20 @@ AppendOnlyFile::~AppendOnlyFile() {
     if (native_ != -1) CloseHandle(reinterpret_cast<HANDLE>(native_));
 }
 
-Result<void> AppendOnlyFile::append(std::string_view bytes) const {
+Result<void> AppendOnlyFile::append(std::string_view bytes, std::size_t* written) const {
     const HANDLE file = reinterpret_cast<HANDLE>(native_);
+    const std::size_t total = bytes.size();
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
-        bytes.remove_prefix(written);
+        DWORD done = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &done, nullptr)) {
+            auto error = last_error();
+            if (written) *written = total - bytes.size() + done;
+            return error;
+        }
+        bytes.remove_prefix(done);
     }
+    if (written) *written = total;
     return {};
 }
 

@@ -77,6 +77,44 @@ class HandleList {
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The job that every child tied to the shell joins. Its one handle is never closed, so the
+// system closes it when the shell's process ends, however it ends, and kills the job's
+// processes then.
+Result<HANDLE> shell_job() {
+    static const std::pair<HANDLE, DWORD> job = [] {
+        HANDLE h = CreateJobObjectW(nullptr, nullptr);
+        if (!h) return std::pair<HANDLE, DWORD>(nullptr, GetLastError());
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            const DWORD error = GetLastError();
+            CloseHandle(h);
+            return std::pair<HANDLE, DWORD>(nullptr, error);
+        }
+        return std::pair<HANDLE, DWORD>(h, ERROR_SUCCESS);
+    }();
+    if (!job.first) return error_of(job.second);
+    return job.first;
+}
+
+// Started suspended, so that nothing of the child runs, or starts children, outside the job.
+Result<void> tie_to_shell(const PROCESS_INFORMATION& pi) {
+    auto job = shell_job();
+    DWORD error = job ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    if (job && !AssignProcessToJobObject(*job, pi.hProcess)) error = GetLastError();
+    if (error != ERROR_SUCCESS || ResumeThread(pi.hThread) == static_cast<DWORD>(-1)) {
+        if (error == ERROR_SUCCESS) error = GetLastError();
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        if (!job) return std::move(job).take_error();
+        return error_of(error);
+    }
+    return {};
+}
+
 Result<std::filesystem::path> program_of(const SpawnRequest& request) {
     if (!request.search_path || request.program.has_parent_path()) return request.program;
     const auto path = read_env("PATH");
@@ -146,6 +184,7 @@ Result<Child> spawn(const SpawnRequest& request) {
         si.StartupInfo.hStdError = child_err.get();
         DWORD flags = CREATE_UNICODE_ENVIRONMENT;
         if (request.no_window) flags |= CREATE_NO_WINDOW;
+        if (request.end_with_shell) flags |= CREATE_SUSPENDED;
         if (list.get()) {
             si.lpAttributeList = list.get();
             flags |= EXTENDED_STARTUPINFO_PRESENT;
@@ -161,6 +200,9 @@ Result<Child> spawn(const SpawnRequest& request) {
         child_err.reset();
     }
     if (error != ERROR_SUCCESS) return error_of(error);
+    if (request.end_with_shell) {
+        if (auto tied = tie_to_shell(pi); !tied) return std::move(tied).take_error();
+    }
 
     auto impl = std::make_unique<Child::Impl>();
     impl->process = Handle(pi.hProcess);

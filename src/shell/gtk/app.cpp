@@ -9,6 +9,7 @@
 
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/end_requests.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/window.h"
 #include "shell/shell.h"
@@ -58,6 +59,11 @@ Builder& Builder::window_event(WindowEventHook hook) {
     return *this;
 }
 
+Builder& Builder::end_request(EndRequestHook hook) {
+    end_hook_ = std::move(hook);
+    return *this;
+}
+
 Result<App> Builder::build(config::AppContext context) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("failed to initialise GTK: no display could be opened");
@@ -66,10 +72,12 @@ Result<App> Builder::build(config::AppContext context) {
     state->page_command_handler = std::move(handler_);
     state->setup_hook = std::move(setup_);
     state->window_hooks = std::move(window_hooks_);
+    state->end_hook = std::move(end_hook_);
     state->main_thread = std::this_thread::get_id();
     state->web_context =
         create_web_context(state->context.identity.identifier, state->context.pages.get());
     state->bridge = install_bridge(state->web_context, *state);
+    watch_display_connection(*state);
     return App(std::move(state));
 }
 
@@ -77,6 +85,7 @@ void App::run(RunEventHook on_run_event) {
     AppState& app = *state_;
     app.run_hook = std::move(on_run_event);
     app.loop = g_main_loop_new(nullptr, FALSE);
+    watch_termination_signals(app);
     g_idle_add_full(G_PRIORITY_HIGH, start, &app, nullptr);
     g_main_loop_run(app.loop);
 

@@ -24,6 +24,17 @@ Error no_window(std::string_view label) {
     return make_error("no window with label `" + std::string(label) + "`");
 }
 
+// A modal dialog runs a loop of its own, which would keep the process up after the main loop
+// has been told to quit: it is answered as if closed.
+void close_modal_dialogs() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (GTK_IS_DIALOG(w->data) && gtk_window_get_modal(GTK_WINDOW(w->data)))
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
+    }
+    g_list_free(windows);
+}
+
 }  // namespace
 
 bool AppHandle::window_exists(std::string_view label) const {
@@ -84,6 +95,7 @@ void AppHandle::exit(int code) const {
         if (app->run_hook) app->run_hook(app->handle(), RunEvent::ExitRequested);
         app->main_queue().stop();
         g_main_loop_quit(app->loop);
+        close_modal_dialogs();
     });
     // Not delivered: the loop has already ended and its clean-up ends the process.
     (void)posted;

@@ -39,6 +39,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     SetupHook setup_hook;
     std::vector<WindowEventHook> window_hooks;
     RunEventHook run_hook;  // set by App::run
+    EndRequestHook end_hook;
     WebKitWebContext* web_context = nullptr;
     std::shared_ptr<BridgeState> bridge;
     std::thread::id main_thread;

@@ -6,6 +6,8 @@
 //   args                every further argument as "[arg]" on its own line
 //   copy=DEST FILE      copies FILE (the next argument) to DEST
 //   saveenv=NAME FILE   writes the variable's value into FILE (the next argument)
+//   tied=MS             starts another stand-in tied to this process that sleeps MS, and
+//                       prints "tied=<its process id>"
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -19,6 +21,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/win32/wide.h"
 
 namespace {
@@ -78,6 +81,14 @@ int wmain(int argc, wchar_t** argv) {
                 std::ofstream(next, std::ios::binary)
                     << velquin::platform::env_text(value).value_or("<unset>");
             }
+        } else if (verb == "tied") {
+            velquin::platform::SpawnRequest request;
+            request.program = std::filesystem::path(argv[0]);
+            request.args = {"sleep=" + value};
+            request.end_with_shell = true;
+            auto child = velquin::platform::spawn(request);
+            if (!child) return 98;
+            put(stdout, "tied=" + std::to_string(child->id()) + "\n");
         } else if (verb == "args") {
             for (++i; i < argc; ++i) {
                 std::string line = utf8(argv[i]);
