@@ -1,26 +1,31 @@
-// The updater's cost beside the tools it drives, each pair measured in the same run:
-// download_update fetching a throttled 64 MiB installer (the shell's own CPU time) against curl
-// alone, and the verification of a 256 MiB file against sha256sum alone.
-#include <benchmark/benchmark.h>
+// The updater's download against the tools it drives, like with like: download_update fetching
+// a throttled 64 MiB installer and verifying it (wall time; CPU of the shell and of its
+// children) against curl followed by sha256sum on the same file (wall time; their CPU).
+// Runs alternate. Run: build/bench/update_bench [pairs]
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
+#include "figures.h"
 #include "http_server.h"
 #include "platform/process.h"
+#include "scratch_dir.h"
 #include "updater/download.h"
 #include "updater/hash.h"
-#include "updater/installer_files.h"
 
 namespace {
 
 using velquin::testing::HttpServer;
+using velquin::testing::ScratchDir;
 namespace updater = velquin::updater;
 namespace platform = velquin::platform;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kDownloadSize = 64u << 20;
-constexpr std::size_t kVerifySize = 256u << 20;
 
 double cpu_seconds(int who) {
     rusage usage{};
@@ -40,117 +45,70 @@ void write_random(const std::filesystem::path& file, std::size_t size) {
     }
 }
 
-struct Fixture {
-    HttpServer server{{{"/throttled/", "48m"}}};
-    velquin::testing::ScratchDir temp;
-    std::filesystem::path download_source;
-    std::string download_sha256;
-    std::filesystem::path verify_file;
-    std::string verify_sha256;
-
-    Fixture() {
-        download_source = server.root() / "throttled" / "setup.exe";
-        std::filesystem::create_directories(download_source.parent_path());
-        write_random(download_source, kDownloadSize);
-        download_sha256 = **updater::hash_file(platform::system_tools(), download_source);
-        verify_file = updater::installer_path(temp.path(), "9.9.9");
-        write_random(verify_file, kVerifySize);
-        verify_sha256 = **updater::hash_file(platform::system_tools(), verify_file);
-    }
+struct Cost {
+    double wall_ms = 0, cpu_ms = 0;
 };
 
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+// Wall time and CPU time (this process and the children it waited for) of `work`.
+template <typename Work>
+std::optional<Cost> cost_of(Work work) {
+    const double cpu = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    if (!work()) return std::nullopt;
+    return Cost{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                (cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu) * 1e3};
 }
 
-updater::DownloadChildSlot slot;
-std::atomic<bool> cancelled{false};
-updater::VerifiedInstallers verified;
-
-updater::DownloadSetup setup_in(const std::filesystem::path& temp) {
-    return {.temp_dir = temp,
-            .tools = platform::system_tools(),
-            .slot = slot,
-            .cancelled = cancelled,
-            .verified = verified,
-            .emit = [](std::string_view, velquin::shell::Json) {}};
+bool run_tool(const std::string& program, std::vector<std::string> args) {
+    platform::SpawnRequest request;
+    request.program = program;
+    request.search_path = true;
+    request.args = std::move(args);
+    const auto run = platform::run_captured(request);
+    return run.ok() && run->exit_code == 0;
 }
-
-void BM_download_update_throttled_64MiB(benchmark::State& state) {
-    auto& f = fixture();
-    double own_cpu = 0;
-    for (auto _ : state) {
-        velquin::testing::ScratchDir temp;
-        const double before = cpu_seconds(RUSAGE_SELF);
-        const auto done = updater::download_update_with(
-            setup_in(temp.path()),
-            {f.server.url("/throttled/setup.exe"), f.download_sha256, kDownloadSize, "1.0.0"});
-        own_cpu += cpu_seconds(RUSAGE_SELF) - before;
-        if (!done.ok()) state.SkipWithError(done.error().c_str());
-    }
-    state.counters["shell_cpu_ms"] =
-        benchmark::Counter(own_cpu * 1e3 / static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_download_update_throttled_64MiB)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-void BM_curl_alone_throttled_64MiB(benchmark::State& state) {
-    auto& f = fixture();
-    double curl_cpu = 0;
-    for (auto _ : state) {
-        velquin::testing::ScratchDir temp;
-        const double before = cpu_seconds(RUSAGE_CHILDREN);
-        platform::SpawnRequest request;
-        request.program = "curl";
-        request.search_path = true;
-        request.args = {"-L",
-                        "--fail",
-                        "-s",
-                        "-C",
-                        "-",
-                        "-o",
-                        (temp.path() / "setup.exe").string(),
-                        f.server.url("/throttled/setup.exe")};
-        const auto run = platform::run_captured(request);
-        curl_cpu += cpu_seconds(RUSAGE_CHILDREN) - before;
-        if (!run.ok() || run->exit_code != 0) state.SkipWithError("curl failed");
-    }
-    state.counters["curl_cpu_ms"] =
-        benchmark::Counter(curl_cpu * 1e3 / static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_curl_alone_throttled_64MiB)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-void BM_verify_256MiB(benchmark::State& state) {
-    auto& f = fixture();
-    for (auto _ : state) {
-        // The file is complete, so only the verification runs.
-        const auto done = updater::download_update_with(
-            setup_in(f.temp.path()),
-            {"http://127.0.0.1:1/", f.verify_sha256, kVerifySize, "9.9.9"});
-        if (!done.ok()) state.SkipWithError(done.error().c_str());
-    }
-}
-BENCHMARK(BM_verify_256MiB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_sha256sum_alone_256MiB(benchmark::State& state) {
-    auto& f = fixture();
-    for (auto _ : state) {
-        platform::SpawnRequest request;
-        request.program = "sha256sum";
-        request.search_path = true;
-        request.args = {f.verify_file.string()};
-        const auto run = platform::run_captured(request);
-        if (!run.ok() || run->exit_code != 0) state.SkipWithError("sha256sum failed");
-    }
-}
-BENCHMARK(BM_sha256sum_alone_256MiB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    HttpServer server{{{"/throttled/", "48m"}}};
+    const auto source = server.root() / "throttled" / "setup.exe";
+    std::filesystem::create_directories(source.parent_path());
+    write_random(source, kDownloadSize);
+    const std::string sha256 = **updater::hash_file(platform::system_tools(), source);
+    const std::string url = server.url("/throttled/setup.exe");
+
+    updater::DownloadChildSlot slot;
+    std::atomic<bool> cancelled{false};
+    updater::VerifiedInstallers verified;
+    std::vector<double> shell_wall, shell_cpu, tools_wall, tools_cpu;
+    for (int i = 0; i < pairs; ++i) {
+        ScratchDir shell_temp, tools_temp;
+        const auto shell = cost_of([&] {
+            const updater::DownloadSetup setup{
+                .temp_dir = shell_temp.path(),
+                .tools = platform::system_tools(),
+                .slot = slot,
+                .cancelled = cancelled,
+                .verified = verified,
+                .emit = [](std::string_view, velquin::shell::Json) {}};
+            return updater::download_update_with(setup, {url, sha256, kDownloadSize, "1.0.0"}).ok();
+        });
+        const auto tools = cost_of([&] {
+            const std::string file = (tools_temp.path() / "setup.exe").string();
+            return run_tool("curl", {"-L", "--fail", "-s", "-C", "-", "-o", file, url}) &&
+                   run_tool("sha256sum", {file});
+        });
+        if (!shell || !tools) continue;
+        shell_wall.push_back(shell->wall_ms);
+        shell_cpu.push_back(shell->cpu_ms);
+        tools_wall.push_back(tools->wall_ms);
+        tools_cpu.push_back(tools->cpu_ms);
+    }
+    using velquin::bench::print_figure;
+    print_figure("download + verification of 64 MiB at 48 MiB/s, wall time", "download_update",
+                 shell_wall, "curl; sha256sum", tools_wall, "ms");
+    print_figure("the same, CPU time (with children)", "download_update", shell_cpu,
+                 "curl; sha256sum", tools_cpu, "ms");
+}

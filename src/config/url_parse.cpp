@@ -255,7 +255,9 @@ std::optional<UrlParts> parse_url(std::string_view input) {
     } else {
         url.pathname = rest;
     }
-    if (special && url.pathname.empty()) url.pathname = "/";
+    // Appending, not assigning "/": GCC 12 at -O3 warns wrongly on a one-character literal
+    // assigned to a std::string (GCC bug 105329, -Wrestrict).
+    if (special && url.pathname.empty()) url.pathname.push_back('/');
     return url;
 }
 

@@ -33,12 +33,14 @@ std::size_t skip_name(PathStyle style, std::string_view path, std::size_t i) {
     return i;
 }
 
+// One-character roots are appended, not assigned: GCC 12 at -O3 warns wrongly on a one-character
+// literal assigned to a std::string (GCC bug 105329, -Wrestrict).
 Rooted split_root(PathStyle style, std::string_view path) {
     Rooted r;
     std::size_t end = 0;
     if (style == PathStyle::Posix) {
         if (!path.empty() && path[0] == '/') {
-            r.root = "/";
+            r.root.push_back('/');
             r.absolute = true;
             end = skip_separators(style, path, 0);
         }
@@ -54,11 +56,11 @@ Rooted split_root(PathStyle style, std::string_view path) {
                      std::string(path.substr(share_start, share_end - share_start)) + "\\";
             end = skip_separators(style, path, share_end);
         } else {
-            r.root = "\\";
+            r.root.push_back('\\');
             end = skip_separators(style, path, 0);
         }
     } else if (!path.empty() && is_separator(style, path[0])) {
-        r.root = "\\";
+        r.root.push_back('\\');
         r.absolute = true;
         end = skip_separators(style, path, 0);
     } else if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') {

@@ -32,8 +32,10 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         ASSERT_EQ(*r, std::optional<std::string>(downloads.string()));
     }
     {
-        Person person("xdotool key ctrl+l; xdotool type --delay 20 '" + chosen.string() +
-                      "/'; sleep 1; xdotool key Return");
+        Person person(
+            "xdotool key ctrl+l; wait_entry_from ''; xdotool key ctrl+a; xdotool type --delay 20 "
+            "'" +
+            chosen.string() + "/'; wait_entry_from '" + chosen.string() + "/'; xdotool key Return");
         const auto r = commands::pick_directory(std::nullopt, std::nullopt);
         ASSERT_TRUE(r.ok()) << r.error();
         ASSERT_EQ(*r, std::optional<std::string>(chosen.string()));
@@ -46,8 +48,9 @@ TEST(CommandsWithRealDialogs, LastDirFlowsFromThePickerToTheSaveDialogAndBack) {
         EXPECT_EQ(velquin::test::read_file(chosen / "导出.txt"), "启动");
     }
     {
-        Person person("xdotool key ctrl+a; xdotool type --delay 20 '" + saved.string() +
-                      "/export.bin'; sleep 1; xdotool key Return");
+        Person person("wait_entry x; xdotool key ctrl+a; xdotool type --delay 20 '" +
+                      saved.string() + "/export.bin'; wait_entry_from '" + saved.string() +
+                      "/export.bin'; xdotool key Return");
         const auto r = commands::save_dialog_file("x", "");
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(*r, std::optional<std::string>((saved / "export.bin").string()));

@@ -33,8 +33,10 @@ class GtkDialogs : public ::testing::Test {
 };
 
 TEST_F(GtkDialogs, FolderTypedIntoTheLocationIsChosen) {
-    Person person("xdotool key ctrl+l; xdotool type --delay 20 '" + (root_ / "other").string() +
-                  "/'; sleep 1; xdotool key Return");
+    const std::string typed = (root_ / "other").string() + "/";
+    Person person(
+        "xdotool key ctrl+l; wait_entry_from ''; xdotool key ctrl+a; xdotool type --delay 20 '" +
+        typed + "'; wait_entry_from '" + typed + "'; xdotool key Return");
     const auto chosen = platform::pick_folder({"Velquin folder test", root_ / "start"});
     ASSERT_TRUE(chosen.ok()) << chosen.error();
     ASSERT_TRUE(chosen->has_value());
@@ -77,8 +79,8 @@ TEST_F(GtkDialogs, SaveDialogCases) {
         {"suggested name and starting folder taken as they are", "报告 2024.txt",
          "xdotool key Return", fs::path("start") / "报告 2024.txt"},
         {"a typed path replaces the suggestion", "a.txt",
-         "xdotool key ctrl+a; xdotool type --delay 20 '" + other +
-             "/typed.txt'; sleep 1; xdotool key Return",
+         "wait_entry a.txt; xdotool key ctrl+a; xdotool type --delay 20 '" + other +
+             "/typed.txt'; wait_entry_from '" + other + "/typed.txt'; xdotool key Return",
          fs::path("other") / "typed.txt"},
         {"an existing file is replaced after confirmation", "exists.txt",
          "xdotool key Return; second_window; xdotool key alt+r", fs::path("start") / "exists.txt"},

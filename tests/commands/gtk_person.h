@@ -1,6 +1,7 @@
 #pragma once
 // Plays the user's part in front of a real GTK dialog: a shell script of xdotool commands run
 // on a helper thread while the test's main thread sits in the dialog's modal loop.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -15,17 +16,22 @@ namespace velquin::testing {
 class Person {
   public:
     // `script` may use $W (the first visible window of this process, focused for it), $PID
-    // (this process) and second_window (waits for another window, e.g. a confirmation, and
-    // focuses it as $C).
+    // (this process; the script starts once a dialog of it has the keyboard focus),
+    // second_window (waits for another window, e.g. a confirmation, and
+    // focuses it as $C), wait_entry TEXT (waits until a dialog's focused text entry holds
+    // exactly TEXT; '' for an empty one) and wait_entry_from TEXT (until it starts with TEXT).
+    // Keys typed before the entry is there go elsewhere, so type only after wait_entry.
     explicit Person(const std::string& script) {
         static int serial = 0;
         path_ =
             std::filesystem::temp_directory_path() /
             ("velquin-person-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".sh");
         std::ofstream(path_) << "PID=" << getpid() << "\n"
+                             << "E='" << entry_file().string() << "'\n"
+                             << "A='" << active_file().string() << "'\n"
                              << "W=$(xdotool search --sync --onlyvisible --pid $PID | head -n1)\n"
                              << "xdotool windowfocus --sync $W\n"
-                             << "sleep 1\n"
+                             << "for i in $(seq 250); do [ -e \"$A\" ] && break; sleep 0.1; done\n"
                              << "second_window() {\n"
                              << "  for i in $(seq 100); do\n"
                              << "    C=$(xdotool search --onlyvisible --pid $PID | grep -vx $W | "
@@ -34,24 +40,68 @@ class Person {
                              << "  done\n"
                              << "  xdotool windowfocus --sync $C; sleep 1\n"
                              << "}\n"
-                             << script << "\n";
+                             << R"sh(wait_entry() { for i in $(seq 250); do
+  [ "$(cat "$E" 2>/dev/null)" = "=$1" ] && return; sleep 0.1; done; }
+wait_entry_from() { for i in $(seq 250); do
+  case "$(cat "$E" 2>/dev/null)" in "=$1"*) return;; esac; sleep 0.1; done; }
+)sh" << script << "\n";
         // timeout ends the whole script's process group, xdotool included, on a hang.
         thread_ = std::thread([p = path_.string()] {
-            const std::string command = "timeout 30 sh " + p;
+            const std::string command = "timeout 80 sh " + p;
             [[maybe_unused]] const int status = std::system(command.c_str());
         });
         // If the person never manages to close the dialog, close it for them.
-        watchdog_ = g_timeout_add_seconds(40, cancel_dialogs, nullptr);
+        watchdog_ = g_timeout_add_seconds(90, cancel_dialogs, nullptr);
+        entry_watch_ = g_timeout_add(50, report_entry, this);
     }
     ~Person() {
         g_source_remove(watchdog_);
         thread_.join();
+        g_source_remove(entry_watch_);
         std::filesystem::remove(path_);
+        std::filesystem::remove(entry_file());
+        std::filesystem::remove(active_file());
     }
     Person(const Person&) = delete;
     Person& operator=(const Person&) = delete;
 
   private:
+    std::filesystem::path entry_file() const { return path_.string() + ".entry"; }
+    std::filesystem::path active_file() const { return path_.string() + ".active"; }
+
+    // The focused entry of the active dialog (else of any shown one), as "=TEXT" in the
+    // entry file, no file while there is none; the active file while a dialog has the focus.
+    static gboolean report_entry(gpointer data) {
+        auto* self = static_cast<Person*>(data);
+        const gchar* text = nullptr;
+        bool active = false;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            auto* window = GTK_WINDOW(w->data);
+            if (!GTK_IS_DIALOG(window) || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+            active = active || gtk_window_is_active(window);
+            GtkWidget* focus = gtk_window_get_focus(window);
+            if (!focus || !GTK_IS_ENTRY(focus)) continue;
+            if (!text || gtk_window_is_active(window)) text = gtk_entry_get_text(GTK_ENTRY(focus));
+        }
+        g_list_free(windows);
+        const std::string active_file = self->active_file().string();
+        if (active) {
+            g_file_set_contents(active_file.c_str(), "", 0, nullptr);
+        } else {
+            g_remove(active_file.c_str());
+        }
+        const std::string file = self->entry_file().string();
+        if (text) {
+            const std::string line = std::string("=") + text;
+            g_file_set_contents(file.c_str(), line.c_str(), static_cast<gssize>(line.size()),
+                                nullptr);
+        } else {
+            g_remove(file.c_str());
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
     static gboolean cancel_dialogs(gpointer) {
         GList* windows = gtk_window_list_toplevels();
         for (GList* w = windows; w; w = w->next) {
@@ -65,6 +115,7 @@ class Person {
     std::filesystem::path path_;
     std::thread thread_;
     guint watchdog_ = 0;
+    guint entry_watch_ = 0;
 };
 
 }  // namespace velquin::testing

@@ -29,7 +29,8 @@ TEST(PickDirectory, InitialFolderIsTheFirstThatApplies) {
         OptText profile;
         std::optional<fs::path> initial;
     } cases[] = {
-        {"defaultDir, trimmed", " " + given.string() + "\n", last, profile_with.string(), given},
+        {"defaultDir, trimmed", std::string(" ") + given.string() + "\n", last,
+         profile_with.string(), given},
         {"a file as defaultDir", a_file.string(), last, profile_with.string(), last},
         {"a blank defaultDir", "  ", last, profile_with.string(), last},
         {"a missing defaultDir", (dir / "nope").string(), std::nullopt, profile_with.string(),

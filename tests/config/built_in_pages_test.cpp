@@ -8,6 +8,7 @@
 #include <random>
 #include <regex>
 
+#include "config/page_background.h"
 #include "config/page_chain.h"
 
 namespace velquin::config {
@@ -57,11 +58,21 @@ TEST(LoadBuiltInPage, DecodesToTheDocumentsAgainOnEveryRequest) {
     EXPECT_FALSE(load_built_in_page("/INDEX.html"));
 }
 
+TEST(PageBackground, IsTheBodyColourOfBothBuiltInPages) {
+    const std::regex body_background(R"(body \{[^}]*background: (#[0-9a-f]{6});)");
+    for (const char* name : {"index.html", "error.html"}) {
+        std::smatch found;
+        const std::string page = ui_file(name);
+        ASSERT_TRUE(std::regex_search(page, found, body_background)) << name;
+        EXPECT_EQ(found[1].str(), kPageBackground) << name;
+    }
+}
+
 TEST(LoadBuiltInPage, AStreamThatDoesNotDecodeIsMissing) {
     const auto good = stored("/error.html");
     std::vector<std::uint8_t> corrupt(good.begin(), good.end());
-    corrupt[corrupt.size() / 2] ^= 0x5a;
-    corrupt[corrupt.size() / 2 + 1] ^= 0xa5;
+    corrupt.at(corrupt.size() / 2) ^= 0x5a;
+    corrupt.at(corrupt.size() / 2 + 1) ^= 0xa5;
     const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     const std::vector<std::uint8_t> garbage(64, 0xff);
     const BuiltInPage table[] = {

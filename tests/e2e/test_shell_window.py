@@ -40,6 +40,18 @@ class MainWindow(unittest.TestCase):
         time.sleep(0.5)
         self.assertLessEqual(abs(seal_pixels(s.screenshot(), box) - before), before * 0.05)
 
+    def test_shows_the_pages_colour_from_the_moment_it_is_mapped(self):
+        s = session(self, window_manager=True)
+        app = s.start()
+        win = app.wait_window("Velquin")
+        shot = s.screenshot(win)
+        # Before the engine's first frame as after it: the loading page's colour, never the
+        # toolkit's grey or an empty white view. Only the seal and its text may differ.
+        width, height = shot.width, shot.height
+        self.assertGreater(shot.count(BEIGE, tolerance=2), width * height * 0.95)
+        for x, y in ((5, 5), (width - 5, height - 5), (width // 4, height // 2)):
+            self.assertEqual(shot.pixel(x, y), BEIGE, (x, y))
+
     def test_title_stays_when_the_page_has_its_own(self):
         s = session(self, window_manager=True)
         app = s.start()

@@ -76,7 +76,9 @@ class Nginx:
     """One nginx process serving `root` on a loopback port; its access log names each
     request's path, status and Range header."""
 
-    def __init__(self, test, root, port, env, tls=None, rate=None):
+    def __init__(self, test, root, port, env, tls=None, rate=None, resume_rate=None):
+        """rate: the bandwidth of every response; with resume_rate, only of those without a
+        Range header, and ranged ones (a resumed download) get resume_rate."""
         self.dir = Path(tempfile.mkdtemp(prefix="velquin-nginx-"))
         self.port = port
         listen = f"127.0.0.1:{port}" + (" ssl" if tls else "")
@@ -92,7 +94,8 @@ http {{
   {temp}
   types {{ application/json json; }}
   default_type application/octet-stream;
-  server {{ listen {listen}; root {root}; {ssl} {f"limit_rate {rate};" if rate else ""} }}
+  map $http_range $download_rate {{ "" {rate or 0}; default {resume_rate or rate or 0}; }}
+  server {{ listen {listen}; root {root}; {ssl} limit_rate $download_rate; }}
 }}
 """)
         self.proc = subprocess.Popen(
@@ -211,7 +214,9 @@ class DownloadAndInstall(UpdateTest):
         padding = "".join(f"# {i:06d} {'-' * 70}\n" for i in range(5000))  # 400 kB
         body = (installer + padding).encode()
         (www / "releases" / "setup.exe").write_bytes(body)
-        server = self.nginx(www, free_port(), rate="48k")
+        # The first attempt is too slow to finish before it is cancelled, however busy the
+        # machine; the resumed one fetches the rest in seconds.
+        server = self.nginx(www, free_port(), rate="4k", resume_rate="48k")
         version = "9.9.9"
         manifest = {"version": version,
                     "url": f"http://127.0.0.1:{server.port}/releases/setup.exe",
@@ -230,11 +235,13 @@ class DownloadAndInstall(UpdateTest):
             return [r for r in reports(report)[first_start:]
                     if r.get("event") == "progress" and 0 < r["downloaded"] < len(body)]
         wait_for(moving, 30, what="a progress event of a running download")
-        shot = wait_for(lambda: (lambda im: im if im.count(BAR_FILL, 12, page.box("bar")) else
-                                 None)(s.screenshot()), 10, step=0.2, what="the progress bar")
+        shot = wait_for(lambda: (lambda im: im if im.count(BAR_FILL, 12, page.box("bar")) > 100
+                                 else None)(s.screenshot()), 30, step=0.2,
+                        what="the progress bar")
         bar = page.box("bar")
         self.assertGreater(shot.count(BAR_FILL, 12, bar), 100)
         self.assertGreater(shot.count(BAR_TRACK, 6, bar), 100)  # not yet full
+        self.assertLess(target.stat().st_size, len(body))  # still running when cancelled
         page.click("cancel")
         self.assertEqual(page.answer("download_update", 1),
                          {"command": "download_update", "ok": False, "error": CANCELLED})

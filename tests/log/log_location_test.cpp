@@ -12,24 +12,24 @@ using platform::BaseFolder;
 using platform::EnvState;
 
 TEST(ChooseLogLocation, AppdataWhenSetAndUnicodeElseTheCheckedFallback) {
+    // Plain texts in the table: GCC 12 at -O3 warns wrongly on an array of strings in braces.
     struct Case {
-        platform::EnvValue appdata;
-        std::filesystem::path base;
+        EnvState state;
+        const char* appdata;
+        const char* base;
         BaseFolder kind;
     };
     const Case cases[] = {
-        {{EnvState::Unset, ""}, "/tmp/t", BaseFolder::Checked},
-        {{EnvState::NotUnicode, ""}, "/tmp/t", BaseFolder::Checked},
-        {{EnvState::Set, ""}, "", BaseFolder::AsGiven},
-        {{EnvState::Set, "/home/u/AppData/Roaming"},
-         "/home/u/AppData/Roaming",
-         BaseFolder::AsGiven},
-        {{EnvState::Set, " 数据 "}, " 数据 ", BaseFolder::AsGiven},
+        {EnvState::Unset, "", "/tmp/t", BaseFolder::Checked},
+        {EnvState::NotUnicode, "", "/tmp/t", BaseFolder::Checked},
+        {EnvState::Set, "", "", BaseFolder::AsGiven},
+        {EnvState::Set, "/home/u/AppData/Roaming", "/home/u/AppData/Roaming", BaseFolder::AsGiven},
+        {EnvState::Set, " 数据 ", " 数据 ", BaseFolder::AsGiven},
     };
     for (const Case& c : cases) {
-        LogLocation loc = choose_log_location(c.appdata, "/tmp/t");
-        EXPECT_EQ(loc.base, c.base) << c.appdata.value;
-        EXPECT_EQ(loc.kind, c.kind) << c.appdata.value;
+        LogLocation loc = choose_log_location({c.state, c.appdata}, "/tmp/t");
+        EXPECT_EQ(loc.base, std::filesystem::path(c.base)) << c.appdata;
+        EXPECT_EQ(loc.kind, c.kind) << c.appdata;
     }
 }
 

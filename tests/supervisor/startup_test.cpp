@@ -137,22 +137,26 @@ TEST(Startup, SecondFailureFocusesTheOpenErrorWindow) {
 TEST(Startup, DataDirOptionsTable) {
     using velquin::platform::EnvState;
     using velquin::platform::EnvValue;
+    // Plain texts in the table: GCC 12 at -O3 warns wrongly on an array of strings in braces.
     struct Case {
-        EnvValue value;
-        std::vector<std::string> options;
+        EnvState state;
+        const char* value;
+        const char* option;  // nullptr: none
     } cases[] = {
-        {{EnvState::Set, " \t/data/题库 dir\u3000\u00A0\n"}, {"--orlap.data-dir=/data/题库 dir"}},
-        {{EnvState::Set, "/plain"}, {"--orlap.data-dir=/plain"}},
-        {{EnvState::Set, " \u3000\u2029 "}, {}},
-        {{EnvState::Set, ""}, {}},
-        {{EnvState::Unset, ""}, {}},
-        {{EnvState::NotUnicode, "/x"}, {}},
+        {EnvState::Set, " \t/data/题库 dir\u3000\u00A0\n", "--orlap.data-dir=/data/题库 dir"},
+        {EnvState::Set, "/plain", "--orlap.data-dir=/plain"},
+        {EnvState::Set, " \u3000\u2029 ", nullptr},
+        {EnvState::Set, "", nullptr},
+        {EnvState::Unset, "", nullptr},
+        {EnvState::NotUnicode, "/x", nullptr},
     };
     for (const auto& c : cases) {
         LogTail log;
-        EXPECT_EQ(sv::data_dir_options(c.value), c.options) << c.value.value;
+        std::vector<std::string> options;
+        if (c.option) options.emplace_back(c.option);
+        EXPECT_EQ(sv::data_dir_options(EnvValue{c.state, c.value}), options) << c.value;
         std::vector<std::string> expected_log;
-        if (!c.options.empty()) expected_log.push_back("ORLAP_DATA_DIR=" + c.options[0].substr(17));
+        if (c.option) expected_log.push_back("ORLAP_DATA_DIR=" + options[0].substr(17));
         EXPECT_EQ(log.lines(), expected_log);
     }
 }

@@ -15,7 +15,10 @@ TEST(HashInToolOutput, TakesTheFirst64HexToken) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {kAbc + "  /tmp/file\n", kAbc},
         {"SHA256 hash of file:\r\n" + upper + "\r\nCertUtil: done.\r\n", kAbc},
-        {"\xff" + std::string("\xe3\x80\x80") + kAbc + "\xe2\x80\xa8", kAbc},
+        {std::string("\xff"
+                     "\xe3\x80\x80") +
+             kAbc + "\xe2\x80\xa8",
+         kAbc},
         {"ba 78 16 bf 8f 01 cf ea 41 41 40 de 5d ae 22 23 b0 03 61 a3 96 17 7a 9c b4 10 ff 61 f2 "
          "00 15 ad",
          std::nullopt},

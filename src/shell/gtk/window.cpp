@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "config/page_background.h"
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/graphics_facts.h"
 #include "shell/gtk/page_host.h"
 
 namespace velquin::shell {
@@ -77,8 +79,38 @@ void set_icon(GtkWindow* window, const config::Icon& icon) {
     g_object_unref(pixbuf);
 }
 
+// Read once: the machine's GPU does not change while the shell runs.
+bool keep_acceleration() {
+    static const bool keep = keep_gpu_acceleration(read_graphics_facts());
+    return keep;
+}
+
+GdkRGBA page_background() {
+    GdkRGBA colour{};
+    gdk_rgba_parse(&colour, std::string(config::kPageBackground).c_str());
+    return colour;
+}
+
+// The window is painted in the pages' colour until the web process shows its first frame.
+void paint_page_background(GtkWidget* window) {
+    static GtkCssProvider* const provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        std::string rule =
+            "window { background-color: " + std::string(config::kPageBackground) + "; }";
+        gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+        return css;
+    }();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 WebKitWebView* make_web_view(AppState& app, const WindowOptions& options) {
     WebKitSettings* settings = webkit_settings_new();
+    if (!keep_acceleration()) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     webkit_settings_set_enable_javascript(settings, !options.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, options.devtools);
     // A page restored from the page cache would believe it still listens to events whose
@@ -88,6 +120,8 @@ WebKitWebView* make_web_view(AppState& app, const WindowOptions& options) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
                                               "settings", settings, nullptr));
     g_object_unref(settings);
+    const GdkRGBA background = page_background();
+    webkit_web_view_set_background_color(view, &background);
     return view;
 }
 
@@ -152,6 +186,7 @@ Result<void> open_window(AppState& app, const WindowOptions& options) {
     gtk_window_set_focus_on_map(gtk_win, options.focus);
     if (options.center) gtk_window_set_position(gtk_win, GTK_WIN_POS_CENTER);
     set_icon(gtk_win, app.context.default_window_icon);
+    paint_page_background(window);
 
     WebKitWebView* view = make_web_view(app, options);
     auto* view_widget = GTK_WIDGET(view);

@@ -90,7 +90,12 @@ int wmain(int argc, wchar_t** argv) {
             if (!child) return 98;
             put(stdout, "tied=" + std::to_string(child->id()) + "\n");
         } else if (verb == "args") {
-            for (++i; i < argc; ++i) put(stdout, "[" + utf8(argv[i]) + "]\n");
+            for (++i; i < argc; ++i) {
+                std::string line = utf8(argv[i]);
+                line.insert(line.begin(), '[');
+                line.append("]\n");
+                put(stdout, line);
+            }
         } else {
             put(stderr, "unknown step " + step + "\n");
             return 99;
