@@ -92,8 +92,12 @@ std::optional<std::string> key_name(std::string_view token) {
             if (c < '0' || c > '9') return std::nullopt;
             n = n * 10 + (c - '0');
         }
-        if (n >= 1 && n <= 24) return "F" + std::to_string(n);
-        return std::nullopt;
+        if (n < 1 || n > 24) return std::nullopt;
+        // Built by appending: GCC 12 at -O3 warns wrongly on "F" + std::string (GCC bug
+        // 105329, -Wrestrict).
+        std::string function_key(1, 'F');
+        function_key += std::to_string(n);
+        return function_key;
     }
     if (name.size() == 4 && name.starts_with("key")) return key_name(name.substr(3));
     if (name.size() == 6 && name.starts_with("digit")) return key_name(name.substr(5));
