@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command with DISPLAY set to a fresh Xvfb server, which is stopped afterwards.
+# Runs a command with DISPLAY set to a fresh Xvfb server and a session bus, both stopped afterwards.
 set -euo pipefail
 display=""
 for n in $(seq 90 130); do
@@ -14,4 +14,6 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 export DISPLAY="$display"
-"$@"
+# A session bus of its own and no accessibility bus: nothing is autolaunched that outlives the run.
+export NO_AT_BRIDGE=1
+dbus-run-session -- "$@"
