@@ -65,7 +65,7 @@ Error bad(const std::string& where, const std::string& why) {
     return make_error("invalid menu " + where + ": " + why);
 }
 
-Result<NodePtr> make_node(MenuCall& m, const Json& spec, MenuKind kind, int depth);
+Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int depth);
 
 // An entry of `items`: the resource id of an item, or the options of a new one.
 Result<NodePtr> item_entry(MenuCall& m, const Json& entry, int depth) {
@@ -117,9 +117,9 @@ Result<std::shared_ptr<Image>> icon_of(MenuCall& m, const Json& value) {
 }
 
 template <class T>
-Result<std::optional<T>> field(const Json& spec, const char* key, const char* type) {
-    auto it = spec.find(key);
-    if (it == spec.end() || it->is_null()) return std::optional<T>();
+Result<std::optional<T>> field(const Json& options, const char* key, const char* type) {
+    auto it = options.find(key);
+    if (it == options.end() || it->is_null()) return std::optional<T>();
     bool fits = false;
     if constexpr (std::is_same_v<T, bool>) fits = it->is_boolean();
     if constexpr (std::is_same_v<T, std::string>) fits = it->is_string();
@@ -127,10 +127,11 @@ Result<std::optional<T>> field(const Json& spec, const char* key, const char* ty
     return std::optional<T>(it->get<T>());
 }
 
-Result<NodePtr> make_node(MenuCall& m, const Json& spec, MenuKind kind, int depth) {
+Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int depth) {
     if (depth > kMaxNesting) return bad("items", "nested deeper than 16 levels");
-    if (!spec.is_null() && !spec.is_object()) return bad("options", "expected an object");
-    const Json& options = spec.is_null() ? Json::object() : spec;
+    if (!given.is_null() && !given.is_object()) return bad("options", "expected an object");
+    static const Json kNoOptions = Json::object();
+    const Json& options = given.is_null() ? kNoOptions : given;
     NodePtr node;
     if (kind == MenuKind::Predefined) {
         auto which = field<std::string>(options, "item", "a string");
