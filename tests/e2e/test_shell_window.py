@@ -6,6 +6,9 @@ import unittest
 from harness import wait_for
 from shell_common import BEIGE, SEAL_RED, TEXT_GREY, seal_pixels, session
 
+# What the window would show without the page's colour: the toolkit's grey, or a white view.
+UNPAINTED_LOOKS = ((0xF6, 0xF5, 0xF4), (0xFF, 0xFF, 0xFF))
+
 
 class MainWindow(unittest.TestCase):
     def test_opens_centred_with_the_loading_page_painted(self):
@@ -44,7 +47,15 @@ class MainWindow(unittest.TestCase):
         s = session(self, window_manager=True)
         app = s.start()
         win = app.wait_window("Velquin")
-        shot = s.screenshot(win)
+
+        # The first frame the toolkit draws, whatever its colour: a busy X server can show a
+        # mapped window before anything is drawn into it.
+        def first_frame():
+            im = s.screenshot(win)
+            drawn = sum(im.count(rgb, tolerance=2) for rgb in (BEIGE,) + UNPAINTED_LOOKS)
+            return im if drawn > im.width * im.height * 0.5 else None
+
+        shot = wait_for(first_frame, 10, what="the window's first frame")
         # Before the engine's first frame as after it: the loading page's colour, never the
         # toolkit's grey or an empty white view. Only the seal and its text may differ.
         width, height = shot.width, shot.height
