@@ -3,17 +3,21 @@
 // script message handler with reply, and a bare custom-scheme fetch answered at once. Each
 // sample times 5,000 calls, so that performance.now()'s coarse clock does not matter; the
 // three alternate, several rounds each, with one call and with 64 calls in flight. Then one
-// call of 200 MB of Base64, with the longest pause of the shell's main loop meanwhile.
+// call of 200 MB of Base64, with the longest pause of the shell's main loop meanwhile, beside
+// that of an idle loop on a thread of its own: the pauses the machine itself causes.
 // Prints; never fails. Run under a display: tools/with-xvfb.sh build/bench/bridge_bench
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,19 +65,71 @@ for (const k of [1, 64]) {
 return JSON.stringify(out);
 )js";
 
-// Resolves with the round trip in ms of one call carrying 200 MB of Base64.
+// Tells the round trip in ms of one call carrying 200 MB of Base64 through the title, which
+// the shell learns without running script of its own, so the figure holds only the call.
+constexpr const char* kLargeCallTitle = "velquin-large-call ";
 constexpr const char* kLargeCall = R"js(
 const blob = 'QUJD'.repeat(50 * 1024 * 1024);
 const start = performance.now();
 await window.__velquin_bridge.invoke('app_version', {filename: 'x.bin', dataBase64: blob});
-return performance.now() - start;
+document.title = 'velquin-large-call ' + (performance.now() - start);
 )js";
 
 std::filesystem::path g_scratch;
 shell::AppHandle g_app;
-gint64 g_last_tick = 0;
-gint64 g_longest_pause = 0;
-guint g_ticker = 0;
+// Ticks every millisecond and keeps the longest time between two ticks.
+class PauseMeter {
+  public:
+    explicit PauseMeter(GMainContext* context) {
+        source_ = g_timeout_source_new(1);
+        g_source_set_callback(source_, tick, this, nullptr);
+        g_source_attach(source_, context);
+    }
+    ~PauseMeter() {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+    }
+    double longest_ms() const { return static_cast<double>(longest_.load()) / 1000.0; }
+
+  private:
+    static gboolean tick(gpointer data) {
+        auto* self = static_cast<PauseMeter*>(data);
+        gint64 now = g_get_monotonic_time();
+        if (self->last_) self->longest_ = std::max(self->longest_.load(), now - self->last_);
+        self->last_ = now;
+        return G_SOURCE_CONTINUE;
+    }
+    GSource* source_;
+    gint64 last_ = 0;
+    std::atomic<gint64> longest_ = 0;
+};
+
+// The reference: a loop with nothing to do, on a thread of its own.
+class IdleLoop {
+  public:
+    IdleLoop() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+        meter_ = std::make_unique<PauseMeter>(context_);
+        thread_ = std::thread([this] { g_main_loop_run(loop_); });
+    }
+    ~IdleLoop() {
+        g_main_loop_quit(loop_);
+        g_main_context_wakeup(context_);
+        thread_.join();
+        meter_.reset();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    double longest_ms() const { return meter_->longest_ms(); }
+
+  private:
+    GMainContext* context_;
+    GMainLoop* loop_;
+    std::unique_ptr<PauseMeter> meter_;
+    std::thread thread_;
+};
+
+std::unique_ptr<PauseMeter> g_main_meter;
+std::unique_ptr<IdleLoop> g_idle_loop;
 
 void bare(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_data("1", 1, nullptr);
@@ -138,13 +194,6 @@ void print_figures(const nlohmann::json& results) {
     std::fflush(stdout);
 }
 
-gboolean tick(gpointer) {
-    gint64 now = g_get_monotonic_time();
-    if (g_last_tick) g_longest_pause = std::max(g_longest_pause, now - g_last_tick);
-    g_last_tick = now;
-    return G_SOURCE_CONTINUE;
-}
-
 JSCValue* finish_script(GObject* view, GAsyncResult* result) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
@@ -158,14 +207,20 @@ JSCValue* finish_script(GObject* view, GAsyncResult* result) {
 }
 
 void on_large_call(GObject* view, GAsyncResult* result, gpointer) {
-    g_source_remove(g_ticker);
-    JSCValue* value = finish_script(view, result);
-    if (!value) return;
+    if (JSCValue* value = finish_script(view, result)) g_object_unref(value);
+}
+
+void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
+    const char* title = webkit_web_view_get_title(view);
+    std::string_view prefix = kLargeCallTitle;
+    if (!title || std::string_view(title).substr(0, prefix.size()) != prefix) return;
+    double main_pause = g_main_meter->longest_ms(), idle_pause = g_idle_loop->longest_ms();
+    g_main_meter.reset();
+    g_idle_loop.reset();
     std::printf(
         "one call of 200 MB of Base64: round trip %.0f ms, the main loop's longest pause "
-        "meanwhile %.1f ms\n",
-        jsc_value_to_double(value), static_cast<double>(g_longest_pause) / 1000.0);
-    g_object_unref(value);
+        "meanwhile %.1f ms (an idle loop's %.1f ms)\n",
+        g_ascii_strtod(title + prefix.size(), nullptr), main_pause, idle_pause);
     finish(0);
 }
 
@@ -177,8 +232,9 @@ void on_round_trips(GObject* view, GAsyncResult* result, gpointer) {
     g_free(text);
     g_object_unref(value);
 
-    g_last_tick = 0;
-    g_ticker = g_timeout_add(1, tick, nullptr);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
+    g_main_meter = std::make_unique<PauseMeter>(nullptr);
+    g_idle_loop = std::make_unique<IdleLoop>();
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kLargeCall, -1, nullptr,
                                                    nullptr, nullptr, nullptr, on_large_call,
                                                    nullptr);

@@ -52,6 +52,8 @@ MAIN_PAGE = """<!doctype html><html><body>backend page
   r.appHide = await call('plugin:app|app_hide');
   r.bytes = await call('open_url', new Uint8Array([1, 2, 3]));
   r.notObject = await call('open_url', [1]);
+  r.noArgs = await call('open_url');
+  r.nullArgs = await call('open_url', null);
   r.huge = await call('app_version', {blob: 'x'.repeat(50 * 1024 * 1024)});
   r.deep = await call('app_version', deep);
   const cyclic = {}; cyclic.self = cyclic;
@@ -300,8 +302,9 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["bytes"]["error"],
                          "invalid args `url` for command `open_url`: command open_url expected a "
                          "value for key url but the IPC call used a bytes payload")
-        self.assertEqual(r["notObject"]["error"], "invalid args `url` for command `open_url`: "
-                         "command open_url missing required key url")
+        for case in ("notObject", "noArgs", "nullArgs"):
+            self.assertEqual(r[case]["error"], "invalid args `url` for command `open_url`: "
+                             "command open_url missing required key url", case)
         self.assertEqual(r["huge"], {"ok": True, "value": "0.1.20"})
         self.assertFalse(r["deep"]["ok"])
         self.assertTrue(r["deep"]["error"].startswith("invalid bridge message"))

@@ -7,6 +7,8 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -67,9 +69,16 @@ struct MessageChannel : Responder::Channel {
     }
 };
 
+// Freeing a large value touches every page of it; a worker does that, not the main loop.
+void release_on_worker(AppState& app, Json value) {
+    if (value.is_null()) return;
+    app.tasks.spawn([value = std::move(value)]() mutable { Json().swap(value); });
+}
+
 // Main thread: the call's arguments are read; the command runs unless its window went away.
+// `large`: the arguments came through a sealed file and are freed by a worker.
 void dispatch(BridgeState& bridge, std::uint64_t id, const Caller& caller,
-              const std::string& command, Result<Json> args) {
+              const std::string& command, Result<Json> args, bool large = false) {
     if (!bridge.pending.contains(id)) return;
     if (!args) return bridge.finish(id, false, Json(args.error()));
     auto channel = std::make_shared<MessageChannel>();
@@ -79,11 +88,14 @@ void dispatch(BridgeState& bridge, std::uint64_t id, const Caller& caller,
 
     if (command.starts_with("plugin:")) {
         run_built_in(bridge, caller, command, *args, respond);
+        if (large) release_on_worker(*bridge.app, std::move(*args));
         return;
     }
     PageCall call{command, std::move(*args), bridge.app->handle(), respond};
     const auto& handler = bridge.app->page_command_handler;
     if (!handler || !handler(call)) respond.reject("Command " + command + " not found");
+    // What the command left of its arguments (nothing, when it took the call over).
+    if (large) release_on_worker(*bridge.app, std::move(call.args));
 }
 
 // A worker maps the sealed file and parses it; the command then runs on the main thread.
@@ -102,15 +114,28 @@ void read_sealed(BridgeState& bridge, std::uint64_t id, Caller caller, std::stri
             }
         }
         app->run_on_main([weak, id, caller, command, args] {
-            if (auto state = weak.lock()) dispatch(*state, id, caller, command, std::move(*args));
+            if (auto state = weak.lock()) {
+                dispatch(*state, id, caller, command, std::move(*args), true);
+            }
         });
     });
 }
 
-int sealed_fd(WebKitUserMessage* message) {
-    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    if (!fds || g_unix_fd_list_get_length(fds) != 1) return -1;
-    return g_unix_fd_list_get(fds, 0, nullptr);
+// Taken from the message, not copied: the worker that reads the file also drops the last
+// reference to it, so that freeing its pages never falls to the main loop.
+int take_sealed_fd(WebKitUserMessage* message) {
+    GUnixFDList* list = webkit_user_message_get_fd_list(message);
+    if (!list) return -1;
+    gint count = 0;
+    gint* fds = g_unix_fd_list_steal_fds(list, &count);
+    int fd = count == 1 ? fds[0] : -1;
+    for (gint i = fd < 0 ? 0 : 1; i < count; ++i) ::close(fds[i]);
+    g_free(fds);
+    return fd;
+}
+
+void close_on_worker(AppState& app, int fd) {
+    if (fd >= 0) app.tasks.spawn([fd] { ::close(fd); });
 }
 
 void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* message) {
@@ -127,6 +152,7 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
     gsize size = 0;
     const void* data = g_variant_get_fixed_array(inline_bytes, &size, 1);
     std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
+    int fd = take_sealed_fd(message);
 
     auto known = bridge.views.find(view);
     std::string label = known == bridge.views.end() ? std::string() : known->second.label;
@@ -136,6 +162,7 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
                         : Result<void>(make_error("Command " + name + " not allowed by ACL"));
     if (!allowed || known == bridge.views.end()) {
         g_variant_unref(inline_bytes);
+        close_on_worker(*bridge.app, fd);
         return reply(message, false, allowed ? "the window was closed" : allowed.error());
     }
 
@@ -143,6 +170,8 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
     bridge.pending[id] = PendingCall{view, WEBKIT_USER_MESSAGE(g_object_ref(message))};
     Caller caller{view, origin, frame, document};
     auto payload = static_cast<PayloadKind>(kind);
+    bool sealed = payload == PayloadKind::JsonSealed || payload == PayloadKind::BytesSealed;
+    if (!sealed) close_on_worker(*bridge.app, std::exchange(fd, -1));
     if (payload == PayloadKind::Json || payload == PayloadKind::Bytes) {
         auto args = bytes.size() > protocol::kInlinePayload
                         ? Result<Json>(make_error("invalid bridge message"))
@@ -154,8 +183,7 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
     if (payload == PayloadKind::TooLarge) {
         return dispatch(bridge, id, caller, name, make_error(kTooLarge));
     }
-    int fd = sealed_fd(message);
-    if ((payload != PayloadKind::JsonSealed && payload != PayloadKind::BytesSealed) || fd < 0) {
+    if (fd < 0) {
         return dispatch(bridge, id, caller, name, make_error("invalid bridge message"));
     }
     read_sealed(bridge, id, std::move(caller), std::move(name), fd,

@@ -22,9 +22,10 @@ namespace {
 
 using protocol::PayloadKind;
 
-// Takes the three native functions; defines the page's global and returns the trampoline
-// through which events reach a handler.
-constexpr const char* kBootstrap = R"js((function (invoke, listen, unlisten) {
+// Takes the native functions; defines the page's global and returns the trampoline through
+// which events reach a handler. A native function is never handed `undefined`: the engine
+// would build and discard an error, with a symbolised native stack, to convert it.
+constexpr const char* kBootstrap = R"js((function (invoke, invokeBare, listen, unlisten) {
   'use strict';
   var P = Promise, freeze = Object.freeze, define = Object.defineProperty, later = setTimeout;
   function promised(run) {
@@ -33,7 +34,13 @@ constexpr const char* kBootstrap = R"js((function (invoke, listen, unlisten) {
     };
   }
   define(window, '__velquin_bridge', { value: freeze({
-    invoke: promised(invoke), listen: promised(listen), unlisten: promised(unlisten) }) });
+    invoke: function (command, args) {
+      return new P(function (resolve, reject) {
+        if (args === undefined) invokeBare(command, resolve, reject);
+        else invoke(command, args, resolve, reject);
+      });
+    },
+    listen: promised(listen), unlisten: promised(unlisten) }) });
   return function (fn, message) {
     try { fn(message); } catch (e) { later(function () { throw e; }); }
   };
@@ -115,8 +122,9 @@ struct Payload {
 };
 
 // False with the error text when the arguments cannot be serialised.
+// No `args` at all stands for an empty object.
 bool read_payload(JSCContext* context, JSCValue* args, Payload& out, std::string& error) {
-    if (jsc_value_is_undefined(args)) {
+    if (!args || jsc_value_is_undefined(args)) {
         out.bytes = "{}";
         return true;
     }
@@ -267,8 +275,8 @@ std::shared_ptr<Document> calling_document(gpointer data, JSCContext* context, J
     return nullptr;
 }
 
-void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
-               gpointer data) {
+void invoke_with(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
+                 gpointer data) {
     JSCContext* context = jsc_value_get_context(reject);
     auto document = calling_document(data, context, reject);
     if (!document) return;
@@ -279,6 +287,15 @@ void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* r
         return reject_with(context, reject, text);
     }
     send_call(document, name, args, resolve, reject, CallKind::Invoke);
+}
+
+void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
+               gpointer data) {
+    invoke_with(command, args, resolve, reject, data);
+}
+
+void on_invoke_bare(JSCValue* command, JSCValue* resolve, JSCValue* reject, gpointer data) {
+    invoke_with(command, nullptr, resolve, reject, data);
 }
 
 void on_listen(JSCValue* event, JSCValue* fn, JSCValue* resolve, JSCValue* reject, gpointer data) {
@@ -315,6 +332,7 @@ void on_unlisten(JSCValue* event, JSCValue* event_id, JSCValue* resolve, JSCValu
 }
 
 using NativeCall = void (*)(JSCValue*, JSCValue*, JSCValue*, JSCValue*, gpointer);
+using BareCall = void (*)(JSCValue*, JSCValue*, JSCValue*, gpointer);
 
 JSCValue* native(const std::shared_ptr<Document>& document, NativeCall fn) {
     return jsc_value_new_function(document->context, nullptr, G_CALLBACK(fn),
@@ -323,21 +341,29 @@ JSCValue* native(const std::shared_ptr<Document>& document, NativeCall fn) {
                                   JSC_TYPE_VALUE);
 }
 
+JSCValue* native(const std::shared_ptr<Document>& document, BareCall fn) {
+    return jsc_value_new_function(document->context, nullptr, G_CALLBACK(fn),
+                                  new std::weak_ptr<Document>(document), free_document_link,
+                                  G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+}
+
 }  // namespace
 
 bool install_bridge_api(const std::shared_ptr<Document>& document) {
     JSCContext* context = document->context;
     JSCValue* bootstrap = jsc_context_evaluate(context, kBootstrap, -1);
     JSCValue* invoke = native(document, on_invoke);
+    JSCValue* invoke_bare = native(document, on_invoke_bare);
     JSCValue* listen = native(document, on_listen);
     JSCValue* unlisten = native(document, on_unlisten);
-    JSCValue* deliver =
-        bootstrap && jsc_value_is_function(bootstrap)
-            ? jsc_value_function_call(bootstrap, JSC_TYPE_VALUE, invoke, JSC_TYPE_VALUE, listen,
-                                      JSC_TYPE_VALUE, unlisten, G_TYPE_NONE)
-            : nullptr;
+    JSCValue* deliver = bootstrap && jsc_value_is_function(bootstrap)
+                            ? jsc_value_function_call(bootstrap, JSC_TYPE_VALUE, invoke,
+                                                      JSC_TYPE_VALUE, invoke_bare, JSC_TYPE_VALUE,
+                                                      listen, JSC_TYPE_VALUE, unlisten, G_TYPE_NONE)
+                            : nullptr;
     g_object_unref(unlisten);
     g_object_unref(listen);
+    g_object_unref(invoke_bare);
     g_object_unref(invoke);
     if (bootstrap) g_object_unref(bootstrap);
     bool fine = deliver && jsc_value_is_function(deliver);
