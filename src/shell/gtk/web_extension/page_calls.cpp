@@ -275,8 +275,9 @@ std::shared_ptr<Document> calling_document(gpointer data, JSCContext* context, J
     return nullptr;
 }
 
-void invoke_with(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
-                 gpointer data) {
+// `args` is null for a call without arguments.
+void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
+               gpointer data) {
     JSCContext* context = jsc_value_get_context(reject);
     auto document = calling_document(data, context, reject);
     if (!document) return;
@@ -289,13 +290,8 @@ void invoke_with(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue*
     send_call(document, name, args, resolve, reject, CallKind::Invoke);
 }
 
-void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* reject,
-               gpointer data) {
-    invoke_with(command, args, resolve, reject, data);
-}
-
 void on_invoke_bare(JSCValue* command, JSCValue* resolve, JSCValue* reject, gpointer data) {
-    invoke_with(command, nullptr, resolve, reject, data);
+    on_invoke(command, nullptr, resolve, reject, data);
 }
 
 void on_listen(JSCValue* event, JSCValue* fn, JSCValue* resolve, JSCValue* reject, gpointer data) {
@@ -331,20 +327,12 @@ void on_unlisten(JSCValue* event, JSCValue* event_id, JSCValue* resolve, JSCValu
     g_object_unref(args);
 }
 
-using NativeCall = void (*)(JSCValue*, JSCValue*, JSCValue*, JSCValue*, gpointer);
-using BareCall = void (*)(JSCValue*, JSCValue*, JSCValue*, gpointer);
-
-JSCValue* native(const std::shared_ptr<Document>& document, NativeCall fn) {
-    return jsc_value_new_function(document->context, nullptr, G_CALLBACK(fn),
-                                  new std::weak_ptr<Document>(document), free_document_link,
-                                  G_TYPE_NONE, 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-                                  JSC_TYPE_VALUE);
-}
-
-JSCValue* native(const std::shared_ptr<Document>& document, BareCall fn) {
-    return jsc_value_new_function(document->context, nullptr, G_CALLBACK(fn),
-                                  new std::weak_ptr<Document>(document), free_document_link,
-                                  G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+// A native function of `arity` values; `fn` takes them and the document link.
+JSCValue* native(const std::shared_ptr<Document>& document, GCallback fn, guint arity) {
+    GType types[] = {JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE};
+    return jsc_value_new_functionv(document->context, nullptr, fn,
+                                   new std::weak_ptr<Document>(document), free_document_link,
+                                   G_TYPE_NONE, arity, types);
 }
 
 }  // namespace
@@ -352,10 +340,10 @@ JSCValue* native(const std::shared_ptr<Document>& document, BareCall fn) {
 bool install_bridge_api(const std::shared_ptr<Document>& document) {
     JSCContext* context = document->context;
     JSCValue* bootstrap = jsc_context_evaluate(context, kBootstrap, -1);
-    JSCValue* invoke = native(document, on_invoke);
-    JSCValue* invoke_bare = native(document, on_invoke_bare);
-    JSCValue* listen = native(document, on_listen);
-    JSCValue* unlisten = native(document, on_unlisten);
+    JSCValue* invoke = native(document, G_CALLBACK(on_invoke), 4);
+    JSCValue* invoke_bare = native(document, G_CALLBACK(on_invoke_bare), 3);
+    JSCValue* listen = native(document, G_CALLBACK(on_listen), 4);
+    JSCValue* unlisten = native(document, G_CALLBACK(on_unlisten), 4);
     JSCValue* deliver = bootstrap && jsc_value_is_function(bootstrap)
                             ? jsc_value_function_call(bootstrap, JSC_TYPE_VALUE, invoke,
                                                       JSC_TYPE_VALUE, invoke_bare, JSC_TYPE_VALUE,
