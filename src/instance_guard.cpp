@@ -1,12 +1,13 @@
 #include "instance_guard.h"
 
+#include "config/app_context.h"
 #include "log/log.h"
 #include "platform/single_instance.h"
 
 namespace velquin {
 
 bool handled_as_second_instance() {
-    if (platform::claim_single_instance("cn.marvo.desktop.single.instance", "cn.marvo.desktop") !=
+    if (platform::claim_single_instance("cn.marvo.desktop.single.instance", config::kIdentifier) !=
         platform::InstanceRole::AlreadyRunning)
         return false;
     platform::activate_window_titled("Velquin");

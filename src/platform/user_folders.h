@@ -16,7 +16,7 @@ Result<std::filesystem::path> program_temp_dir(std::string_view name);
 
 // The base of the log folder when APPDATA gives none. Windows: the temporary folder. Linux:
 // `$XDG_STATE_HOME` (default `~/.local/state`), else the temporary folder. The log's own folder
-// in it is checked as above (open_append_only with FolderCheck::OwnPrivate).
+// in it is checked as above (open_append_only with BaseFolder::Checked).
 std::filesystem::path log_base_dir();
 
 }  // namespace velquin::platform

@@ -120,8 +120,9 @@ Result<void> download_update_with(const DownloadSetup& setup, const DownloadRequ
     const auto target = installer_path(setup.temp_dir, request.version);
     setup.cancelled.store(false);
     // A link, a FIFO or a second name at the installer's place is never written through.
-    if (!identify_file(target)) platform::remove_file(target);
-    const std::uint64_t existing = installer_length(target);
+    const auto found = identify_file(target);
+    if (!found) platform::remove_file(target);
+    const std::uint64_t existing = found ? found->size : 0;
     if (existing < request.size) {
         if (auto downloaded = run_download(setup, request, target); !downloaded) {
             return downloaded;

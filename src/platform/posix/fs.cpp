@@ -55,13 +55,10 @@ std::optional<std::uint64_t> file_length(const std::filesystem::path& path) {
 }
 
 std::optional<FileStamp> own_file_stamp(const std::filesystem::path& path) {
-    // O_PATH: no read permission needed, and a FIFO does not block the open.
-    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     struct stat st {};
-    const bool read = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!read || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+    // lstat: a link is itself, not what it points to.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink != 1)
         return std::nullopt;
     return FileStamp{
         static_cast<std::uint64_t>(st.st_size),

@@ -17,8 +17,8 @@ Error folder_error(const std::filesystem::path& folder, const std::string& why) 
     return make_error(path_to_utf8_lossy(folder) + ": " + why);
 }
 
-}  // namespace
-
+// Makes the folder and every missing folder above it, each with mode 0700; errors are left
+// to whoever opens it next.
 void make_folders_0700(const std::filesystem::path& folder) {
     struct stat st {};
     if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
@@ -26,6 +26,8 @@ void make_folders_0700(const std::filesystem::path& folder) {
     if (parent != folder) make_folders_0700(parent);
     ::mkdir(folder.c_str(), 0700);
 }
+
+}  // namespace
 
 Result<void> check_private_folder(int folder_fd, const std::filesystem::path& shown) {
     struct stat st {};

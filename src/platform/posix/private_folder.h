@@ -10,10 +10,6 @@
 
 namespace velquin::platform::posix {
 
-// Makes the folder and every missing folder above it, each with mode 0700; errors are left
-// to whoever opens it next.
-void make_folders_0700(const std::filesystem::path& folder);
-
 // Opens `base`/`name`, made 0700 (with `base` and its parents) where missing. It must be a
 // real folder, not a link, owned by this user and not writable by group or others. Error:
 // the folder's path and why it cannot be used.

@@ -74,14 +74,13 @@ std::vector<std::string> child_environment(const SpawnRequest& request) {
     return env;
 }
 
-int spawn_tied(pid_t& pid, const SpawnRequest& request, std::vector<char*>& argv,
-               std::vector<char*>& envp, int out, int err) {
+int spawn_tied(pid_t& pid, const SpawnRequest& request, const std::string& program,
+               std::vector<char*>& argv, std::vector<char*>& envp, int out, int err) {
     int in = -1;
     if (request.empty_stdin) {
         in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (in < 0) return errno;
     }
-    const std::string program = request.program.string();
     const int rc = posix::spawn_tied(pid, posix::TiedSpawn{
                                               .program = program.c_str(),
                                               .search_path = request.search_path,
@@ -92,6 +91,38 @@ int spawn_tied(pid_t& pid, const SpawnRequest& request, std::vector<char*>& argv
                                               .stderr_fd = err,
                                           });
     close_fd(in);
+    return rc;
+}
+
+int spawn_plain(pid_t& pid, const SpawnRequest& request, const std::string& program,
+                std::vector<char*>& argv, std::vector<char*>& envp, int out, int err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.empty_stdin)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (request.pipe_stdout) posix_spawn_file_actions_adddup2(&actions, out, 1);
+    if (request.pipe_stderr) posix_spawn_file_actions_adddup2(&actions, err, 2);
+    // Belt and braces over close-on-exec: descriptors opened by libraries without it must not
+    // leak into the backend either.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // The child starts with default signal dispositions and an empty mask whatever the
+    // shell's threads have set.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const int rc =
+        request.search_path
+            ? ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
+            : ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     return rc;
 }
 
@@ -277,27 +308,6 @@ Result<Child> spawn(const SpawnRequest& request) {
         return make_error(system_error_text(error));
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (request.empty_stdin)
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (request.pipe_stdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (request.pipe_stderr) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    // Belt and braces over close-on-exec: descriptors opened by libraries without it must not
-    // leak into the backend either.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    // The child starts with default signal dispositions and an empty mask whatever the
-    // shell's threads have set.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     const std::string program = request.program.string();
     std::vector<std::string> args_storage;
     args_storage.reserve(request.args.size() + 1);
@@ -313,13 +323,9 @@ Result<Child> spawn(const SpawnRequest& request) {
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc =
-        request.end_with_shell ? spawn_tied(pid, request, argv, envp, out[1], err[1])
-        : request.search_path
-            ? ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
-            : ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int rc = request.end_with_shell
+                       ? spawn_tied(pid, request, program, argv, envp, out[1], err[1])
+                       : spawn_plain(pid, request, program, argv, envp, out[1], err[1]);
     close_fd(std::exchange(out[1], -1));
     close_fd(std::exchange(err[1], -1));
     if (rc != 0) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/private_folder.h"
 
@@ -52,9 +53,7 @@ posix::Descriptor open_lock_file(std::string_view name, std::string_view folder)
         }
         return posix::Descriptor();
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
-    posix::Descriptor dir(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    posix::Descriptor dir(::open(temp_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return dir;
     return open_lock_at(dir.get(), file + "-" + std::to_string(::geteuid()));
 }

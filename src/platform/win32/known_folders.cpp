@@ -9,8 +9,6 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/fs.h"
-#include "platform/win32/wide.h"
 
 namespace velquin::platform {
 namespace {
