@@ -86,14 +86,12 @@ void dispatch(BridgeState& bridge, std::uint64_t id, const Caller& caller,
     channel->id = id;
     Responder respond(channel);
 
-    if (command.starts_with("plugin:")) {
-        run_built_in(bridge, caller, command, *args, respond);
-        if (large) release_on_worker(*bridge.app, std::move(*args));
-        return;
-    }
     PageCall call{command, std::move(*args), bridge.app->handle(), respond};
-    const auto& handler = bridge.app->page_command_handler;
-    if (!handler || !handler(call)) respond.reject("Command " + command + " not found");
+    if (command.starts_with("plugin:")) {
+        run_built_in(bridge, caller, call);
+    } else if (const auto& handler = bridge.app->page_command_handler; !handler || !handler(call)) {
+        respond.reject("Command " + command + " not found");
+    }
     // What the command left of its arguments (nothing, when it took the call over).
     if (large) release_on_worker(*bridge.app, std::move(call.args));
 }

@@ -11,9 +11,8 @@
 
 namespace velquin::shell {
 
-void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& command,
-                  const Json& args, const Responder& respond) {
-    PageCall call{command, args, bridge.app->handle(), respond};
+void run_built_in(BridgeState& bridge, const Caller& caller, PageCall& call) {
+    const std::string& command = call.command;
     std::string_view name = command;
     if (name == "plugin:event|listen") return event_listen(bridge, caller, call);
     if (name == "plugin:event|unlisten") return event_unlisten(bridge, caller, call);
@@ -34,7 +33,7 @@ void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& 
     if (group == "plugin:resources|" && resources_command(bridge, caller, rest, call)) return;
     if (group == "plugin:menu|" && menu_command(bridge, caller, rest, call)) return;
     if (group == "plugin:tray|" && tray_command(bridge, caller, rest, call)) return;
-    respond.reject("Command " + command + " is not provided by this shell");
+    call.respond.reject("Command " + command + " is not provided by this shell");
 }
 
 }  // namespace velquin::shell

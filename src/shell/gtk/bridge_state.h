@@ -68,9 +68,8 @@ struct BridgeState : std::enable_shared_from_this<BridgeState> {
     void finish(std::uint64_t id, bool ok, const Json& value);
 };
 
-// A granted built-in command (name with "plugin:"); answers through `respond`.
-void run_built_in(BridgeState& bridge, const Caller& caller, const std::string& command,
-                  const Json& args, const Responder& respond);
+// A granted built-in command (name with "plugin:"); answers through `call.respond`.
+void run_built_in(BridgeState& bridge, const Caller& caller, PageCall& call);
 
 // The event built-ins.
 void event_listen(BridgeState& bridge, const Caller& caller, const PageCall& call);
