@@ -26,6 +26,7 @@
 #include "commands/page_commands.h"
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
+#include "figures.h"
 #include "shell/gtk/app_state.h"
 #include "shell/shell.h"
 
@@ -162,36 +163,23 @@ void finish(int code) {
     g_app.exit(code);
 }
 
-struct Spread {
-    double median, min, max;
-};
-
-Spread spread(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
+std::vector<double> micros(const nlohmann::json& millis) {
+    auto values = millis.get<std::vector<double>>();
+    for (double& v : values) v *= 1000;
+    return values;
 }
 
 void print_figures(const nlohmann::json& results) {
     for (const char* in_flight : {"1", "64"}) {
         const auto& per = results.at(in_flight);
-        auto program = per.at("program").get<std::vector<double>>();
+        const auto program = micros(per.at("program"));
         for (const auto& [reference, label] :
              {std::pair{"handler", "script message handler with reply"},
               std::pair{"scheme", "bare custom-scheme fetch"}}) {
-            auto other = per.at(reference).get<std::vector<double>>();
-            std::vector<double> ratios;
-            for (std::size_t i = 0; i < program.size() && i < other.size(); ++i) {
-                ratios.push_back(program[i] / other[i]);
-            }
-            Spread p = spread(program), r = spread(other), q = spread(ratios);
-            std::printf(
-                "%2s in flight, against the %-34s program %7.1f us, reference %7.1f us, "
-                "ratio %.2f [%.2f-%.2f]\n",
-                in_flight, std::string(label).append(":").c_str(), p.median * 1000, r.median * 1000,
-                q.median, q.min, q.max);
+            bench::print_figure(std::string(in_flight) + " in flight, against the " + label,
+                                "program", program, "reference", micros(per.at(reference)), "us");
         }
     }
-    std::fflush(stdout);
 }
 
 JSCValue* finish_script(GObject* view, GAsyncResult* result) {

@@ -57,8 +57,6 @@ class ResourceTable {
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Resource>>> of_owner(
         const ResourceOwner& caller) const;
 
-    std::size_t size() const { return entries_.size(); }
-
   private:
     static Error not_a(std::uint64_t rid, const Resource& found, std::string_view what);
 

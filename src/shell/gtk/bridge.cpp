@@ -31,20 +31,20 @@ using protocol::PayloadKind;
 
 constexpr const char* kTooLarge = "the call's arguments are too large to be read";
 
-std::string page_host_origin() {
-    return std::string(kPageScheme) + "://" + std::string(kPageHost);
-}
-
-std::string valid_utf8(const std::string& text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out = fixed;
-    g_free(fixed);
-    return out;
+const std::string& page_host_origin() {
+    static const std::string origin = std::string(kPageScheme) + "://" + std::string(kPageHost);
+    return origin;
 }
 
 void reply(WebKitUserMessage* message, bool ok, const std::string& text) {
-    GVariant* params = g_variant_new(protocol::kCallReplyFormat, ok, valid_utf8(text).c_str());
+    // A message's text must be UTF-8; only a text that is not is copied to mend it.
+    const auto size = static_cast<gssize>(text.size());
+    gchar* mended = g_utf8_validate(text.data(), size, nullptr)
+                        ? nullptr
+                        : g_utf8_make_valid(text.data(), size);
+    GVariant* params =
+        g_variant_new(protocol::kCallReplyFormat, ok, mended ? mended : text.c_str());
+    g_free(mended);
     webkit_user_message_send_reply(message,
                                    webkit_user_message_new(protocol::kCallMessage, params));
 }

@@ -37,6 +37,4 @@ inline constexpr std::size_t kMaxPayload = 256u * 1024 * 1024;
 // ones go through a sealed memory file and are read by a worker.
 inline constexpr std::size_t kInlinePayload = 64u * 1024;
 
-inline constexpr const char* kGlobalName = "__velquin_bridge";
-
 }  // namespace velquin::shell::protocol

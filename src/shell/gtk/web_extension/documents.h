@@ -36,7 +36,8 @@ struct Document {
 
 // The frame's current document, or nothing.
 std::shared_ptr<Document> current_document(std::uint64_t frame_id);
-bool is_current(const Document& document, std::uint64_t serial);
+// Whether the document is still the one its frame shows.
+bool is_current(const Document& document);
 // The frame's address now, without its fragment; empty when the frame is gone.
 std::string frame_url(std::uint64_t frame_id);
 WebKitWebPage* page_of(std::uint64_t page_id);

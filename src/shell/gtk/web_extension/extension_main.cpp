@@ -24,7 +24,7 @@ WebKitScriptWorld* g_own_world = nullptr;
 // Never destroyed: the web process ends with the engine already torn down, and nothing here
 // may touch it then.
 std::map<std::uint64_t, Frame>& g_frames = *new std::map<std::uint64_t, Frame>;
-std::map<std::uint64_t, WebKitWebPage*>& g_pages = *new std::map<std::uint64_t, WebKitWebPage*>;
+WebKitWebExtension* g_extension = nullptr;
 std::uint64_t g_next_serial = 0;
 
 gpointer as_pointer(std::uint64_t id) {
@@ -63,10 +63,6 @@ void on_frame_gone(gpointer id, GObject*) {
     if (it == g_frames.end()) return;
     end_document(it->second);
     g_frames.erase(it);
-}
-
-void on_page_gone(gpointer id, GObject*) {
-    g_pages.erase(as_id(id));
 }
 
 void on_window_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -108,9 +104,6 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-    std::uint64_t id = webkit_web_page_get_id(page);
-    g_pages[id] = page;
-    g_object_weak_ref(G_OBJECT(page), on_page_gone, as_pointer(id));
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
 }
 
@@ -133,10 +126,9 @@ std::shared_ptr<Document> current_document(std::uint64_t frame_id) {
     return it == g_frames.end() ? nullptr : it->second.document;
 }
 
-bool is_current(const Document& document, std::uint64_t serial) {
+bool is_current(const Document& document) {
     auto it = g_frames.find(document.frame_id);
-    return it != g_frames.end() && it->second.document.get() == &document &&
-           document.serial == serial;
+    return it != g_frames.end() && it->second.document.get() == &document;
 }
 
 std::string frame_url(std::uint64_t frame_id) {
@@ -149,8 +141,7 @@ std::string frame_url(std::uint64_t frame_id) {
 }
 
 WebKitWebPage* page_of(std::uint64_t page_id) {
-    auto it = g_pages.find(page_id);
-    return it == g_pages.end() ? nullptr : it->second;
+    return webkit_web_extension_get_page(g_extension, page_id);
 }
 
 }  // namespace velquin::shell::extension
@@ -159,6 +150,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
     using namespace velquin::shell::extension;
     // Serials differ between web processes of one view, too.
     g_next_serial = std::uint64_t{g_random_int()} << 24;
+    g_extension = extension;
     g_own_world = webkit_script_world_new();
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(on_window_cleared), nullptr);

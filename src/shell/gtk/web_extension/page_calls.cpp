@@ -52,7 +52,6 @@ enum class CallKind { Invoke, Listen, Unlisten };
 
 struct PendingCall {
     std::shared_ptr<Document> document;
-    std::uint64_t serial = 0;
     JSCValue* resolve = nullptr;  // one reference each
     JSCValue* reject = nullptr;
     CallKind kind = CallKind::Invoke;
@@ -62,7 +61,6 @@ struct PendingCall {
     PendingCall(PendingCall&& other) noexcept { *this = std::move(other); }
     PendingCall& operator=(PendingCall&& other) noexcept {
         std::swap(document, other.document);
-        std::swap(serial, other.serial);
         std::swap(resolve, other.resolve);
         std::swap(reject, other.reject);
         std::swap(kind, other.kind);
@@ -84,9 +82,19 @@ void call_with(JSCValue* fn, JSCValue* value) {
     if (result) g_object_unref(result);
 }
 
-void settle(const PendingCall& call, bool ok, JSCValue* value) {
-    call_with(ok ? call.resolve : call.reject, value);
+void resolve_with(const PendingCall& call, JSCValue* value) {
+    call_with(call.resolve, value);
     jsc_context_clear_exception(call.document->context);
+}
+
+// The context's pending exception as text, cleared; `fallback` when it has no text.
+std::string take_exception_text(JSCContext* context, JSCException* exception,
+                                const char* fallback) {
+    gchar* text = jsc_exception_to_string(exception);
+    std::string out = text ? text : fallback;
+    g_free(text);
+    jsc_context_clear_exception(context);
+    return out;
 }
 
 void reject_with(JSCContext* context, JSCValue* reject, const std::string& text) {
@@ -136,8 +144,7 @@ bool read_payload(JSCContext* context, JSCValue* args, Payload& out, std::string
         return true;
     }
     if (jsc_value_is_typed_array(args)) {
-        gsize length = 0;
-        void* data = jsc_value_typed_array_get_data(args, &length);
+        void* data = jsc_value_typed_array_get_data(args, nullptr);
         size = jsc_value_typed_array_get_size(args);
         out.kind = PayloadKind::Bytes;
         out.bytes = {static_cast<const char*>(data), data ? size : 0};
@@ -145,10 +152,7 @@ bool read_payload(JSCContext* context, JSCValue* args, Payload& out, std::string
     }
     out.json = jsc_value_to_json(args, 0);
     if (JSCException* exception = jsc_context_get_exception(context)) {
-        gchar* text = jsc_exception_to_string(exception);
-        error = text ? text : "the arguments cannot be serialised";
-        g_free(text);
-        jsc_context_clear_exception(context);
+        error = take_exception_text(context, exception, "the arguments cannot be serialised");
         return false;
     }
     out.bytes = out.json ? std::string_view(out.json) : std::string_view("null");
@@ -189,7 +193,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
         if (call.kind == CallKind::Listen && jsc_value_is_number(value)) {
             document.handler_of_event[g_ascii_strtoull(text, nullptr, 10)] = call.handler;
         }
-        settle(call, true, value);
+        resolve_with(call, value);
         g_object_unref(value);
     } else {
         jsc_context_clear_exception(document.context);
@@ -238,7 +242,6 @@ void send_call(const std::shared_ptr<Document>& document, const std::string& com
     std::uint64_t id = g_next_call++;
     PendingCall& call = g_pending[id];
     call.document = document;
-    call.serial = document->serial;
     call.resolve = JSC_VALUE(g_object_ref(resolve));
     call.reject = JSC_VALUE(g_object_ref(reject));
     call.kind = kind;
@@ -270,7 +273,7 @@ JSCValue* fields(JSCContext* context, const char* a, JSCValue* va, const char* b
 // answered with an error and nothing.
 std::shared_ptr<Document> calling_document(gpointer data, JSCContext* context, JSCValue* reject) {
     auto document = static_cast<std::weak_ptr<Document>*>(data)->lock();
-    if (document && is_current(*document, document->serial)) return document;
+    if (document && is_current(*document)) return document;
     reject_with(context, reject, kNavigatedAway);
     return nullptr;
 }
@@ -283,9 +286,8 @@ void on_invoke(JSCValue* command, JSCValue* args, JSCValue* resolve, JSCValue* r
     if (!document) return;
     std::string name = text_of(command);
     if (JSCException* exception = jsc_context_get_exception(context)) {
-        std::string text = text_of(JSC_VALUE(exception));
-        jsc_context_clear_exception(context);
-        return reject_with(context, reject, text);
+        return reject_with(context, reject,
+                           take_exception_text(context, exception, "the command is not text"));
     }
     send_call(document, name, args, resolve, reject, CallKind::Invoke);
 }
