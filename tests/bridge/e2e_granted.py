@@ -4,8 +4,8 @@ a value, null, or an error that says why — never that the shell does not provi
 import json
 import unittest
 
-from harness import Session, wait_for
-from e2e_bridge import PRELUDE, Fixture, serve
+from harness import Session
+from e2e_bridge import Fixture, page_server, wait_report
 
 # The default sets of the nine groups, as the grant table holds them.
 GRANTED = {
@@ -45,13 +45,11 @@ PAGE = """<!doctype html><html><body>granted<script>PRELUDE
 class GrantedTest(unittest.TestCase):
     def test_every_granted_built_in_answers(self):
         self.assertEqual(len(NAMES), 92)
-        Fixture.reports = {}
-        port = serve(self)
-        prelude = PRELUDE.replace("REPORT", f"http://127.0.0.1:{port}")
+        port, prelude = page_server(self)
         Fixture.pages = {"/granted.html": PAGE.replace(
             "PRELUDE", prelude + "const NAMES = " + json.dumps(NAMES) + ";")}
         Session(self).start(extra_env={"VELQUIN_TEST_URL": f"http://127.0.0.1:{port}/granted.html"})
-        answers = wait_for(lambda: Fixture.reports.get("answers"), 120, what="the answers")
+        answers = wait_report("answers", 120)
         self.assertEqual(sorted(answers), sorted(NAMES))
         for name, answer in answers.items():
             error = answer.get("error", "")
