@@ -3,7 +3,6 @@ and command handler in a test host, pages served by fixture servers in this proc
 127.0.0.1, reached also as localhost and over TLS), every answer reported back to them."""
 
 import json
-import os
 import subprocess
 import tempfile
 import threading
@@ -244,12 +243,20 @@ def serve(test, tls=None):
     return server.server_address[1]
 
 
+def page_server(test):
+    """A fresh fixture server for the test, and the prelude whose reports reach it."""
+    Fixture.reports = {}
+    port = serve(test)
+    return port, PRELUDE.replace("REPORT", f"http://127.0.0.1:{port}")
+
+
+def wait_report(name, timeout=60):
+    return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
+
+
 class BridgeTest(unittest.TestCase):
     def setUp(self):
-        Fixture.reports = {}
-        self.port = serve(self)
-        self.report_base = f"http://127.0.0.1:{self.port}"
-        prelude = PRELUDE.replace("REPORT", self.report_base)
+        self.port, prelude = page_server(self)
         self.frame_port = serve(self)
         Fixture.pages = {
             "/deep/er/main.html": MAIN_PAGE.replace("PRELUDE", prelude).replace(
@@ -277,9 +284,6 @@ class BridgeTest(unittest.TestCase):
             "/after.html": page(frame_calls.replace("NAME", "'after'")),
         })
 
-    def report(self, name, timeout=60):
-        return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
-
     def start(self, **env):
         s = Session(self)
         return s, s.start(extra_env={k: v for k, v in env.items() if v is not None})
@@ -289,7 +293,7 @@ class BridgeTest(unittest.TestCase):
 
     def test_backend_page_calls_through_the_grant_table(self):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/deep/er/main.html?q=1#frag")
-        r = self.report("main")
+        r = wait_report("main")
         self.assertEqual(r["global"], ["__velquin_bridge"])
         self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
         self.assertEqual(r["versionArgs"], {"ok": True, "value": "0.1.20"})
@@ -314,14 +318,14 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(r["scheme"]["status"], 0)
 
         # The cross-origin iframe is judged by its own origin, http://localhost:<port>.
-        f = self.report("frame")
+        f = wait_report("frame")
         self.assert_refused(f["version"], "app_version")
         self.assert_refused(f["listen"], "plugin:event|listen")
         self.assert_refused(f["builtIn"], "plugin:app|version")
 
     def test_events_reach_listeners_until_unlisten(self):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/deep/er/main.html")
-        e = self.report("events")
+        e = wait_report("events")
         self.assertIsInstance(e["id"], int)
         for key in ("emit", "emitTo", "emitElsewhere", "other", "unlisten", "unknownId"):
             self.assertEqual(e[key], {"ok": True, "value": None}, key)
@@ -339,16 +343,16 @@ class BridgeTest(unittest.TestCase):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/hostile.html")
         # Opaque origins: a sandboxed frame of the allowed page's own origin, a data: frame.
         for name in ("sandboxed", "data"):
-            r = self.report(name)
+            r = wait_report(name)
             self.assertEqual(r["origin"], "null", name)
             self.assert_refused(r["version"], "app_version")
             self.assert_refused(r["listen"], "plugin:event|listen")
         # A cross-origin frame that replaces every accessor to claim the allowed origin.
-        r = self.report("lying-frame")
+        r = wait_report("lying-frame")
         self.assert_refused(r["version"], "app_version")
         self.assert_refused(r["listen"], "plugin:event|listen")
         # The allowed page that does the same is still itself, and its calls still work.
-        r = self.report("lying-main")
+        r = wait_report("lying-main")
         self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
         self.assertTrue(r["listen"]["ok"])
         self.assertIsInstance(r["id"], int)
@@ -357,16 +361,16 @@ class BridgeTest(unittest.TestCase):
         self.assertIsNone(r["stolen"])
         # The frame that navigated: its call in flight is answered with an error, its old
         # invoke no longer speaks for anyone, and the next document is judged by its own origin.
-        n = self.report("navigated")
+        n = wait_report("navigated")
         gone = {"ok": False, "error": "the calling page has navigated away"}
         self.assertEqual(n["stale"], gone)
         self.assertEqual(n["inflight"], gone)
-        after = self.report("after")
+        after = wait_report("after")
         self.assert_refused(after["version"], "app_version")
 
     def test_a_page_shown_again_by_going_back_gets_events_again(self):
         self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.port}/back.html")
-        self.assertEqual(self.report("back"), {"got": [{"n": 9}], "persisted": False})
+        self.assertEqual(wait_report("back"), {"got": [{"n": 9}], "persisted": False})
 
     def test_page_host_addresses_with_odd_escapes_serve_the_loading_page(self):
         script = self.prelude + "report(NAME, {title: document.title, href: location.href});"
@@ -375,13 +379,13 @@ class BridgeTest(unittest.TestCase):
                 name = f"host-{i}"
                 self.start(VELQUIN_TEST_URL=f"velquin://localhost/{path}",
                            VELQUIN_TEST_EVAL_MAIN=script.replace("NAME", repr(name)))
-                shown = self.report(name)
+                shown = wait_report(name)
                 self.assertEqual(shown["href"], f"velquin://localhost/{path}")
-                self.assertEqual(shown["title"], self.report("host-0")["title"])
+                self.assertEqual(shown["title"], wait_report("host-0")["title"])
 
     def test_localhost_and_https_pages_are_refused_every_call(self):
         self.start(VELQUIN_TEST_URL=f"http://localhost:{self.port}/simple.html")
-        for command, answer in self.report("page-http").items():
+        for command, answer in wait_report("page-http").items():
             self.assert_refused(answer, command)
 
         folder = Path(tempfile.mkdtemp(prefix="velquin-tls-"))
@@ -393,7 +397,7 @@ class BridgeTest(unittest.TestCase):
         tls_port = serve(self, tls=(str(cert), str(key)))
         self.start(VELQUIN_TEST_URL=f"https://127.0.0.1:{tls_port}/simple.html",
                    VELQUIN_TEST_IGNORE_TLS="1")
-        for command, answer in self.report("page-https").items():
+        for command, answer in wait_report("page-https").items():
             self.assert_refused(answer, command)
 
     def test_own_pages_loading_allowed_error_window_refused(self):
@@ -403,10 +407,10 @@ class BridgeTest(unittest.TestCase):
         self.start(VELQUIN_TEST_EVAL_MAIN=script.replace("NAME", "'loading'"),
                    VELQUIN_TEST_ERROR_WINDOW="1",
                    VELQUIN_TEST_EVAL_ERROR=script.replace("NAME", "'error'"))
-        loading = self.report("loading")
+        loading = wait_report("loading")
         self.assertEqual(loading["version"], {"ok": True, "value": "0.1.20"})
         self.assertTrue(loading["listen"]["ok"])
-        error = self.report("error")
+        error = wait_report("error")
         self.assert_refused(error["version"], "app_version")
         self.assert_refused(error["listen"], "plugin:event|listen")
 

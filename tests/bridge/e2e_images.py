@@ -11,7 +11,7 @@ import zlib
 from pathlib import Path
 
 from harness import Session
-from e2e_bridge import PRELUDE, Fixture, serve
+from e2e_bridge import Fixture, page_server, serve, wait_report
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -124,8 +124,7 @@ SECOND = """<!doctype html><html><body>second<script>PRELUDE
 
 class ImagesTest(unittest.TestCase):
     def test_images_round_trip_and_bad_input_is_refused(self):
-        Fixture.reports = {}
-        port = serve(self)
+        port, prelude = page_server(self)
         frame_port = serve(self)
         s = Session(self)
         files = s.sandbox / "images"
@@ -135,7 +134,6 @@ class ImagesTest(unittest.TestCase):
                        check=True)
         paths = {"png": str(files / "pixels.png"), "jpeg": str(files / "blue.jpg"),
                  "missing": str(files / "none.png"), "folder": str(files)}
-        prelude = PRELUDE.replace("REPORT", f"http://127.0.0.1:{port}")
         Fixture.pages = {
             "/main.html": MAIN.replace("PRELUDE", prelude + "const PATHS = " + json.dumps(paths)
                                        + ";").replace(
@@ -152,7 +150,7 @@ class ImagesTest(unittest.TestCase):
         }
         self.addCleanup(lambda: setattr(Fixture, "blobs", {}))
         s.start(extra_env={"VELQUIN_TEST_URL": f"http://127.0.0.1:{port}/main.html"})
-        r = wait_report(self, "main")
+        r = wait_report("main", 90)
 
         flat = [v for row in PIXELS for px in row for v in px]
         for name in ("fromBytes", "raw", "fromPath"):
@@ -227,14 +225,9 @@ class ImagesTest(unittest.TestCase):
         self.assertEqual(r["foreignClose"], {"ok": False, "error": foreign})
 
         # A new document: the old one's images are gone with it.
-        second = wait_report(self, "second")
+        second = wait_report("second", 90)
         self.assertEqual(second["size"], {"ok": False, "error":
                          f"unknown resource id {r['fromBytes']['value']}"})
-
-
-def wait_report(test, name, timeout=90):
-    from harness import wait_for
-    return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
 
 
 if __name__ == "__main__":

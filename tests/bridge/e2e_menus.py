@@ -5,7 +5,7 @@ received by the page, accelerators, the item commands and bad input."""
 import unittest
 
 from harness import Session, wait_for
-from e2e_bridge import PRELUDE, Fixture, serve
+from e2e_bridge import Fixture, page_server, wait_report
 
 MAIN = """<!doctype html><html><body style="margin:0;height:100vh">menus<script>PRELUDE
 const until = async (f, ms = 20000) => { const end = Date.now() + ms;
@@ -109,18 +109,19 @@ def err(text):
     return {"ok": False, "error": text}
 
 
+def click_first_item(session, menu):
+    x, y, _, _ = session.geometry(menu)
+    session.run("xdotool", "mousemove", "--sync", str(x + 30), str(y + 14), check=True)
+    session.run("xdotool", "click", "1", check=True)
+
+
 class MenusTest(unittest.TestCase):
     def setUp(self):
-        Fixture.reports = {}
-        port = serve(self)
-        prelude = PRELUDE.replace("REPORT", f"http://127.0.0.1:{port}")
+        port, prelude = page_server(self)
         Fixture.pages = {"/main.html": MAIN.replace("PRELUDE", prelude),
                          "/second.html": SECOND.replace("PRELUDE", prelude)}
         self.s = Session(self, window_manager=True)
         self.app = self.s.start(extra_env={"VELQUIN_TEST_URL": f"http://127.0.0.1:{port}/main.html"})
-
-    def report(self, name, timeout=60):
-        return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
 
     def xdo(self, *args):
         self.s.run("xdotool", *map(str, args), check=True)
@@ -136,13 +137,8 @@ class MenusTest(unittest.TestCase):
             return None
         return wait_for(look, 20, what="a menu window")
 
-    def click_first_item(self, popup):
-        x, y, width, height = self.s.geometry(popup)
-        self.xdo("mousemove", "--sync", x + 30, y + 14)
-        self.xdo("click", 1)
-
     def test_menu_bar_context_menu_and_clicks_reach_the_page(self):
-        r = self.report("built")
+        r = wait_report("built")
         sub_items = r["subItems"]["value"]
         self.assertEqual([(i["id"], i["kind"]) for i in sub_items],
                          [("open", "MenuItem"), ("toggle", "Check"),
@@ -201,27 +197,27 @@ class MenusTest(unittest.TestCase):
 
         # The accelerator, changed by the page, works while the bar is shown.
         self.xdo("key", "ctrl+shift+o")
-        self.assertEqual(self.report("click-1"), {"id": "open"})
+        self.assertEqual(wait_report("click-1"), {"id": "open"})
 
         # The bar's submenu opened with a click, its first item clicked.
         self.xdo("mousemove", "--sync", x + 20, y + 10)
         self.xdo("click", 1)
-        self.click_first_item(self.menu_window(
+        click_first_item(self.s, self.menu_window(
             lambda wx, wy, w, h: abs(wx - x) <= 8 and y < wy <= y + 40 and w < width / 2))
-        self.assertEqual(self.report("click-2"), {"id": "open"})
+        self.assertEqual(wait_report("click-2"), {"id": "open"})
 
         # A context menu where the page was right-clicked; its first item clicked.
         self.xdo("mousemove", "--sync", x + 200, y + 200)
         self.xdo("click", 3)
-        self.assertEqual(self.report("popup"), {"ok": True, "value": None})
-        self.click_first_item(self.menu_window(
+        self.assertEqual(wait_report("popup"), {"ok": True, "value": None})
+        click_first_item(self.s, self.menu_window(
             lambda wx, wy, w, h: abs(wx - (x + 200)) <= 8 and abs(wy - (y + 200)) <= 8))
-        self.assertEqual(self.report("click-3"), {"id": "ctx-first"})
+        self.assertEqual(wait_report("click-3"), {"id": "ctx-first"})
 
         # The next page: the old bar leaves with its document, the standard menu comes.
         self.xdo("mousemove", "--sync", x + 300, y + 300)
         self.xdo("key", "n")
-        second = self.report("second")
+        second = wait_report("second")
         self.assertEqual(second["h0"], r["h0"], "the old page's bar is gone")
         self.assertEqual(second["kinds"], ["Submenu"] * 3)
         self.assertEqual(second["texts"], ["编辑", "窗口", "帮助"])

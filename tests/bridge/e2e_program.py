@@ -8,7 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Session, wait_for
+from harness import Session, link_or_copy, wait_for
 
 ACL = "Command {} not allowed by ACL"
 
@@ -24,14 +24,6 @@ BUILD = Path(os.environ.get("VELQUIN_EXE", ".")).parent
 EXTENSION = "web-extensions/libvelquin-page-bridge.so"
 
 
-def link(source, target):
-    target.parent.mkdir(parents=True, exist_ok=True)
-    try:
-        os.link(source, target)
-    except OSError:
-        shutil.copy2(source, target)
-
-
 class BackendPage(unittest.TestCase):
     def folder(self):
         path = Path(tempfile.mkdtemp(prefix="velquin-e2e-tree-"))
@@ -44,14 +36,14 @@ class BackendPage(unittest.TestCase):
     def test_the_install_tree_finds_the_bridge_in_its_lib_folder(self):
         root = self.folder()
         exe = root / "bin" / Path(os.environ["VELQUIN_EXE"]).name
-        link(os.environ["VELQUIN_EXE"], exe)
+        link_or_copy(os.environ["VELQUIN_EXE"], exe)
         (exe.parent / "resources").symlink_to(BUILD / "resources")
-        link(BUILD / EXTENSION, root / "lib" / "velquin" / EXTENSION)
+        link_or_copy(BUILD / EXTENSION, root / "lib" / "velquin" / EXTENSION)
         self.check_backend_page(Session(self, exe=exe))
 
     def test_without_the_bridge_the_program_says_so_and_ends(self):
         root = self.folder()
-        link(os.environ["VELQUIN_EXE"], root / "velquin")
+        link_or_copy(os.environ["VELQUIN_EXE"], root / "velquin")
         app = Session(self, exe=root / "velquin").start()
         self.assertEqual(app.wait_exit(60), 1)
         self.assertIn("libvelquin-page-bridge.so was not found in " + str(root / "web-extensions"),
@@ -59,7 +51,7 @@ class BackendPage(unittest.TestCase):
 
     def test_a_bridge_that_another_user_can_change_is_not_loaded(self):
         root = self.folder()
-        link(os.environ["VELQUIN_EXE"], root / "velquin")
+        link_or_copy(os.environ["VELQUIN_EXE"], root / "velquin")
         shutil.copy2(BUILD / EXTENSION, root / "ext.so")
         (root / "web-extensions").mkdir()
         shutil.move(root / "ext.so", root / EXTENSION)

@@ -9,7 +9,8 @@ import unittest
 from pathlib import Path
 
 from harness import Session, wait_for
-from e2e_bridge import PRELUDE, Fixture, serve
+from e2e_bridge import Fixture, page_server, wait_report
+from e2e_menus import click_first_item
 
 PANEL = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -75,8 +76,7 @@ const step = async want => { for (;;) {
 
 class TrayTest(unittest.TestCase):
     def setUp(self):
-        Fixture.reports = {}
-        self.port = serve(self)
+        self.port, self.prelude = page_server(self)
         self.s = Session(self, window_manager=True)
         config = Path(self.s.env["XDG_CONFIG_HOME"]) / "xfce4/xfconf/xfce-perchannel-xml"
         config.mkdir(parents=True)
@@ -117,20 +117,16 @@ class TrayTest(unittest.TestCase):
         m = re.search(r"<'(.*)'>", out)
         return m.group(1) if m else out
 
-    def report(self, name, timeout=60):
-        return wait_for(lambda: Fixture.reports.get(name), timeout, what=f"report {name!r}")
-
     def test_tray_icon_is_shown_by_the_host_and_its_menu_used(self):
         dirs = {name: self.s.sandbox / name for name in ("first", "second", "shared")}
         dirs["shared"].mkdir(mode=0o777)
         dirs["shared"].chmod(0o777)
-        prelude = PRELUDE.replace("REPORT", f"http://127.0.0.1:{self.port}")
         paths = {k: str(v) for k, v in dirs.items()}
-        Fixture.pages = {"/tray.html": PAGE.replace("PRELUDE", prelude + "const DIRS = "
+        Fixture.pages = {"/tray.html": PAGE.replace("PRELUDE", self.prelude + "const DIRS = "
                                                     + repr(paths).replace("'", '"') + ";")}
         app = self.s.start(extra_env={
             "VELQUIN_TEST_URL": f"http://127.0.0.1:{self.port}/tray.html"})
-        r = self.report("built")
+        r = wait_report("built")
         self.assertTrue(r["tray"]["ok"], r["tray"])
         rid = r["tray"]["value"]["rid"]
         self.assertEqual(r["tray"]["value"]["id"], "main-tray")
@@ -174,19 +170,17 @@ class TrayTest(unittest.TestCase):
                         and 20 < height < 400):
                     return w
             return None
-        x, y, _, _ = self.s.geometry(wait_for(menu_window, 30, what="the tray icon's menu"))
-        self.s.run("xdotool", "mousemove", "--sync", str(x + 30), str(y + 14), check=True)
-        self.s.run("xdotool", "click", "1", check=True)
-        self.assertEqual(self.report("click-1"), {"id": "show"})
+        click_first_item(self.s, wait_for(menu_window, 30, what="the tray icon's menu"))
+        self.assertEqual(wait_report("click-1"), {"id": "show"})
 
         Fixture.pages["/step"] = "hide"
-        self.assertEqual(self.report("hidden"), {"ok": True, "value": None})
+        self.assertEqual(wait_report("hidden"), {"ok": True, "value": None})
         wait_for(lambda: self.item_property(item, "Status") == "Passive", 30, what="Passive")
         wait_for(lambda: self.s.screenshot().find(GREEN, 30, box=PANEL_BOX) is None, 30,
                  what="the icon to leave the panel")
 
         Fixture.pages["/step"] = "remove"
-        removed = self.report("removed")
+        removed = wait_report("removed")
         self.assertEqual(removed["remove"], {"ok": True, "value": None})
         self.assertEqual(removed["get"], {"ok": True, "value": None})
         self.assertEqual(removed["again"], {"ok": False, "error":

@@ -70,6 +70,17 @@ def wait_for(predicate, timeout, step=0.05, what="condition"):
         time.sleep(step)
 
 
+def link_or_copy(source, target):
+    """A hard link where the file system allows one, a copy elsewhere; its folder made first
+    (0755: the program refuses parts that another user can change)."""
+    target = Path(target)
+    target.parent.mkdir(mode=0o755, parents=True, exist_ok=True)
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
 def in_order(wanted, lines):
     """True when `wanted` occur in `lines` in this order (other lines may come between)."""
     it = iter(lines)
@@ -192,12 +203,7 @@ class Session:
             exe_dir.mkdir(parents=True, exist_ok=True)
             extensions = self.exe.parent / "web-extensions"
             for source in [self.exe] + sorted(extensions.glob("*.so")):
-                target = exe_dir / source.relative_to(self.exe.parent)
-                target.parent.mkdir(mode=0o755, exist_ok=True)
-                try:
-                    os.link(source, target)
-                except OSError:
-                    shutil.copy2(source, target)
+                link_or_copy(source, exe_dir / source.relative_to(self.exe.parent))
             self.exe = exe_dir / self.exe.name
         if window_manager:
             self._start_openbox()

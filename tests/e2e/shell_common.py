@@ -19,6 +19,10 @@ def session(test, **kwargs):
     return Session(test, env=SLOW_BACKEND, **kwargs)
 
 
+def error_title(error):
+    return "Velquin启动失败：" + error[:80]
+
+
 def wm_state(session, window):
     return session.xprop(window, "_NET_WM_STATE")
 

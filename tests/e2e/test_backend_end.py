@@ -7,15 +7,11 @@ import unittest
 from pathlib import Path
 
 from harness import in_order, wait_for
-from shell_common import backend_processes
+from shell_common import backend_processes, error_title
 from shell_end import sample_session, standin_session
 from typed_page import TypedPage
 
 EARLY_EXIT = "后端进程提前退出"
-
-
-def error_title(error):
-    return "Velquin启动失败：" + error[:80]
 
 
 class BackendEndsByItself(unittest.TestCase):

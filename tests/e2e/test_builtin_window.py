@@ -6,22 +6,15 @@ import re
 import unittest
 
 from driven_page import DrivenPage
+from granted import GRANTED
 from harness import wait_for
+from shell_common import wm_state
 
 SCREEN = {"width": 1920, "height": 1080}
 
-# The granted names of these groups (the two toggles have tests of their own).
-GRANTED = {
-    "window": "get_all_windows scale_factor inner_position outer_position inner_size outer_size "
-              "is_fullscreen is_minimized is_maximized is_focused is_decorated is_resizable "
-              "is_maximizable is_minimizable is_closable is_visible is_enabled title "
-              "current_monitor primary_monitor monitor_from_point available_monitors "
-              "cursor_position theme is_always_on_top activity_name scene_identifier",
-    "webview": "get_all_webviews webview_position webview_size",
-    "app": "version name shell_version identifier bundle_type register_listener "
-           "remove_listener supports_multiple_windows",
-    "path": "resolve_directory resolve normalize join dirname extname basename is_absolute",
-}
+# The granted names of these groups, less the toggles: they have tests of their own.
+QUERIED = {group: [c for c in GRANTED[group].split() if not c.startswith("internal_toggle_")]
+           for group in ("window", "webview", "app", "path")}
 ORIGIN = {"x": 0, "y": 0}
 
 
@@ -29,10 +22,6 @@ def frame_extents(session, window):
     """(left, right, top, bottom) of the window manager's frame."""
     out = session.xprop(window, "_NET_FRAME_EXTENTS")
     return tuple(int(v) for v in re.findall(r"\d+", out.split("=", 1)[1]))
-
-
-def wm_state(session, window):
-    return session.xprop(window, "_NET_WM_STATE")
 
 
 class WindowQueries(unittest.TestCase):
@@ -132,8 +121,8 @@ class WindowQueries(unittest.TestCase):
     def test_bad_input_and_desktop_less_queries_are_clear_errors(self):
         page = DrivenPage(self)
         page.start()
-        names = [f"plugin:{group}|{command}" for group, commands in GRANTED.items()
-                 for command in commands.split()]
+        names = [f"plugin:{group}|{command}" for group, commands in QUERIED.items()
+                 for command in commands]
         answers = page.run("const out = {}; for (const c of " + json.dumps(names) + ") {"
                            " try { out[c] = {ok: true, value: await invoke(c, {})}; }"
                            " catch (e) { out[c] = {ok: false, error: String(e)}; } }"

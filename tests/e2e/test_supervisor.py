@@ -8,7 +8,7 @@ import unittest
 from pathlib import Path
 
 from harness import Session, default_exe, wait_for
-from shell_common import backend_processes
+from shell_common import backend_processes, error_title
 
 LOCK_CONFLICT = ("数据文件正被另一个Velquin实例占用（浏览器版Velquin或另一个桌面窗口正在运行？"
                  "请先关闭它再启动）。")
@@ -23,10 +23,6 @@ def reports(path):
         return [json.loads(line) for line in Path(path).read_text().splitlines()]
     except FileNotFoundError:
         return []
-
-
-def error_title(error):
-    return "Velquin启动失败：" + error[:80]
 
 
 class BackendStart(unittest.TestCase):

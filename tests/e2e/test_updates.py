@@ -17,6 +17,7 @@ import uuid
 from pathlib import Path
 
 from harness import Session, wait_for
+from shell_common import NOTICE
 
 CANCELLED = "下载已取消"
 NO_SERVER = "连接更新服务器失败"
@@ -441,8 +442,8 @@ class AnotherUser(UpdateTest):
 
         second = s.start()
         self.assertEqual(second.wait_exit(15), 0)
-        wait_for(lambda: "已有Velquin实例在运行，激活既有窗口后本实例退出" in
-                 (state / "desktop.log").read_text(), 10, what="the second start's notice")
+        wait_for(lambda: NOTICE in (state / "desktop.log").read_text(), 10,
+                 what="the second start's notice")
 
         page.type_manifest(manifest)
         page.click("download")

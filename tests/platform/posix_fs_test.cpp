@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "planted.h"
 #include "platform/fs.h"
 #include "scratch_dir.h"
 
@@ -56,29 +57,14 @@ TEST(OwnFileStamp, OnlyARegularFileOfOursWithOneLinkCounts) {
 }
 
 TEST(WriteNewPrivateFile, ReplacesWhateverWasThereWithoutTouchingWhatItPointsTo) {
-    struct Case {
-        const char* name;
-        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
-    };
-    const Case cases[] = {
+    const testing::Planted cases[] = {
         {"nothing", [](const std::filesystem::path&, const std::filesystem::path&) {}},
-        {"a link to a file of ours",
-         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
-             std::filesystem::create_symlink(victim, at);
-         }},
-        {"a FIFO", [](const std::filesystem::path& at,
-                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-        {"a world-writable file",
-         [](const std::filesystem::path& at, const std::filesystem::path&) {
-             ASSERT_TRUE(write_whole_file(at, "planted script").ok());
-             std::filesystem::permissions(at, std::filesystem::perms::all);
-         }},
-        {"a second name of a file of ours",
-         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
-             std::filesystem::create_hard_link(victim, at);
-         }},
+        testing::kLinkToOurs,
+        testing::kFifo,
+        testing::kWorldWritableScript,
+        testing::kSecondName,
     };
-    for (const Case& c : cases) {
+    for (const testing::Planted& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ScratchDir dir;
         const auto at = dir.path() / "runner.sh";

@@ -2,45 +2,16 @@
 #include "platform/known_folders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "environment.h"
 #include "scratch_dir.h"
 
 namespace velquin::platform {
 namespace {
-
-// Sets variables for one test and puts the old values back.
-class Environment {
-  public:
-    void set(const char* name, const std::optional<std::string>& value) {
-        if (!saved_.contains(name)) {
-            const char* old = ::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~Environment() {
-        for (auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 std::string folder(KnownFolder which) {
     auto path = known_folder(which);
@@ -58,7 +29,7 @@ TEST(KnownFolders, XdgVariablesAndUserDirs) {
                                               << "XDG_VIDEOS_DIR=\"relative/videos\"\n"
                                               << "XDG_DOWNLOAD_DIR=\"$HOME/old\"\n"
                                               << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-    Environment env;
+    testing::Environment env;
     env.set("HOME", home);
     env.set("XDG_CONFIG_HOME", config);
     env.set("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored

@@ -1,6 +1,5 @@
 // The program's per-user folders on Linux, against the real file system and environment.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "environment.h"
 #include "platform/user_folders.h"
 #include "scratch_dir.h"
 
@@ -19,30 +19,19 @@ namespace fs = std::filesystem;
 
 constexpr const char* kVariables[] = {"HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"};
 
-// Sets (or, for nullopt, unsets) the variables for one case; restores them afterwards.
+// Sets the given variables for one case and unsets the rest of kVariables; restores all four
+// afterwards.
 class ScopedVariables {
   public:
     explicit ScopedVariables(const std::map<std::string, std::optional<std::string>>& values) {
         for (const char* name : kVariables) {
-            if (const char* old = ::getenv(name)) saved_[name] = old;
             const auto it = values.find(name);
-            if (it != values.end() && it->second)
-                ::setenv(name, it->second->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-    ~ScopedVariables() {
-        for (const char* name : kVariables) {
-            if (const auto it = saved_.find(name); it != saved_.end())
-                ::setenv(name, it->second.c_str(), 1);
-            else
-                ::unsetenv(name);
+            env_.set(name, it != values.end() ? it->second : std::nullopt);
         }
     }
 
   private:
-    std::map<std::string, std::string> saved_;
+    testing::Environment env_;
 };
 
 mode_t mode_of(const fs::path& path) {

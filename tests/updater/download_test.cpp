@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "http_server.h"
+#include "planted.h"
 #include "platform/fs.h"
 #include "recording_emitter.h"
 #include "scratch_dir.h"
@@ -224,23 +224,7 @@ TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {
 }
 
 TEST_F(DownloadUpdate, WhatWasPlantedAtTheInstallersPlaceIsReplacedNotWrittenThrough) {
-    struct Case {
-        const char* name;
-        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
-    };
-    const Case cases[] = {
-        {"a link to a file of ours",
-         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
-             std::filesystem::create_symlink(victim, at);
-         }},
-        {"a second name of a file of ours",
-         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
-             std::filesystem::create_hard_link(victim, at);
-         }},
-        {"a FIFO", [](const std::filesystem::path& at,
-                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
-    };
-    for (const Case& c : cases) {
+    for (const testing::Planted& c : {testing::kLinkToOurs, testing::kSecondName, testing::kFifo}) {
         SCOPED_TRACE(c.name);
         testing::ScratchDir elsewhere;
         const auto victim = elsewhere.path() / "profile";

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
 
+#include "planted.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "recording_emitter.h"
@@ -141,24 +141,6 @@ TEST_F(InstallUpdate, RunnerWaitsInstallsCleansUpAndStartsTheNewExecutable) {
 }
 
 TEST_F(InstallUpdate, WhatWasPlantedAtTheRunnersPlaceNeverRuns) {
-    constexpr std::string_view kPlanted = "#!/bin/sh\n: > \"$(dirname \"$0\")/planted-ran\"\n";
-    struct Case {
-        const char* name;
-        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& victim);
-    };
-    const Case cases[] = {
-        {"a world-writable script",
-         [](const std::filesystem::path& at, const std::filesystem::path&) {
-             ASSERT_TRUE(platform::write_whole_file(at, kPlanted).ok());
-             std::filesystem::permissions(at, std::filesystem::perms::all);
-         }},
-        {"a FIFO", [](const std::filesystem::path& at,
-                      const std::filesystem::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-        {"a link to a file of ours",
-         [](const std::filesystem::path& at, const std::filesystem::path& victim) {
-             std::filesystem::create_symlink(victim, at);
-         }},
-    };
     // A process that has ended: the runner need not wait.
     platform::SpawnRequest quick;
     quick.program = "/bin/true";
@@ -166,7 +148,8 @@ TEST_F(InstallUpdate, WhatWasPlantedAtTheRunnersPlaceNeverRuns) {
     ASSERT_TRUE(ended.ok());
     const long gone = ended->id();
     ended->wait();
-    for (const Case& c : cases) {
+    for (const testing::Planted& c :
+         {testing::kWorldWritableScript, testing::kFifo, testing::kLinkToOurs}) {
         SCOPED_TRACE(c.name);
         put_verified_installer(kStandInInstaller);
         const auto victim = install_dir() / "profile";

@@ -54,9 +54,12 @@ std::wstring current_path() {
     return std::wstring(value, GetEnvironmentVariableW(L"PATH", value, 32768));
 }
 
-bool wait_for_file(const std::filesystem::path& file, std::chrono::seconds limit) {
+// Waits until `file` exists, or with `present` false until it is gone (the runner script
+// deletes itself as its last step); false after `limit`.
+bool wait_for_file(const std::filesystem::path& file, std::chrono::seconds limit,
+                   bool present = true) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (!std::filesystem::exists(file)) {
+    while (std::filesystem::exists(file) != present) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(50ms);
     }
@@ -179,16 +182,6 @@ TEST(Win32InstallHandOff, CmdWaitsWhileTheOldProgramIsInTheTaskList) {
     EXPECT_TRUE(wait_for_file(h.install / L"started.txt", 30s));
 }
 
-// Returns once the script has deleted itself (its last step); false after `limit`.
-bool wait_until_gone(const std::filesystem::path& file, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 TEST(Win32InstallHandOff, CmdRunsTheScriptFromAFolderNamedWithItsSpecialCharacters) {
     struct Case {
         const wchar_t* name;
@@ -211,7 +204,7 @@ TEST(Win32InstallHandOff, CmdRunsTheScriptFromAFolderNamedWithItsSpecialCharacte
         EXPECT_EQ(read_file(h.install / L"installer-args.txt"),
                   "/S /D=" + p::path_to_utf8_lossy(h.install.path()));
         EXPECT_FALSE(std::filesystem::exists(h.folder / kInstaller));
-        EXPECT_TRUE(wait_until_gone(h.folder / L"marvo-update-runner.cmd", 20s));
+        EXPECT_TRUE(wait_for_file(h.folder / L"marvo-update-runner.cmd", 20s, false));
     }
 }
 
@@ -228,7 +221,7 @@ TEST(Win32InstallHandOff, TheRunnerFindsTheVerifiedInstallerWhereTmpAndTempDiffe
     copy_tool(other / kInstaller);
     ASSERT_TRUE(h.run(p::system_tools()));
     ASSERT_TRUE(wait_for_file(h.install / L"started.txt", 60s));
-    EXPECT_TRUE(wait_until_gone(h.folder / L"marvo-update-runner.cmd", 20s));
+    EXPECT_TRUE(wait_for_file(h.folder / L"marvo-update-runner.cmd", 20s, false));
     EXPECT_FALSE(std::filesystem::exists(h.folder / kInstaller));  // the one run, then deleted
     EXPECT_TRUE(std::filesystem::exists(other / kInstaller));      // never touched
 }
