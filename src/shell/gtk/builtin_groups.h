@@ -34,7 +34,4 @@ bool run_monitor_command(const WindowRecord* window, std::string_view name, cons
 // "light" or "dark", from the desktop's GTK settings.
 std::string desktop_theme();
 
-// Answers a call with a value or an error text.
-void answer(const PageCall& call, Result<Json> result);
-
 }  // namespace velquin::shell

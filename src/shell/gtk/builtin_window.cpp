@@ -106,14 +106,6 @@ Json physical_position(int x, int y, int scale) {
     return {{"x", x * scale}, {"y", y * scale}};
 }
 
-void answer(const PageCall& call, Result<Json> result) {
-    if (result) {
-        call.respond.resolve(std::move(*result));
-    } else {
-        call.respond.reject(result.error());
-    }
-}
-
 Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller,
                                    const PageCall& call) {
     auto label = read_optional_text(call, "label");

@@ -172,7 +172,7 @@ Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int dep
         node->icon = *image;
     }
     if (node->has_items()) {
-        auto items = item_entries(m, options.contains("items") ? options["items"] : Json(), depth);
+        auto items = item_entries(m, member_or_null(options, "items"), depth);
         if (!items) return std::move(items).take_error();
         for (auto& item : *items) insert_child(node, node->children.size(), item);
     }
@@ -238,7 +238,8 @@ Result<std::vector<NodePtr>> read_new_items(MenuCall& m, const NodePtr& menu) {
         return invalid_arg(m.call, "items",
                            "command " + m.call.command + " missing required key items");
     }
-    auto items = item_entries(m, given.is_array() ? given : Json::array({given}), 0);
+    auto items =
+        given.is_array() ? item_entries(m, given, 0) : item_entries(m, Json::array({given}), 0);
     if (!items) return items;
     for (const auto& item : *items) {
         if (contains(*item, *menu)) return bad("item", "a submenu cannot hold itself");

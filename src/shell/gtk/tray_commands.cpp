@@ -86,7 +86,8 @@ Result<void> apply(TrayCall& t, TrayIcon& tray, const Json& options) {
 }
 
 void tray_new(TrayCall& t) {
-    const Json& options = t.call.args.is_object() ? t.call.args : Json::object();
+    static const Json kNoOptions = Json::object();
+    const Json& options = t.call.args.is_object() ? t.call.args : kNoOptions;
     auto id = read_optional_text(t.call, "id");
     if (!id) return t.fail(id.error());
     auto dir = read_optional_text(t.call, "tempDirPath");
