@@ -169,7 +169,7 @@ Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int dep
     if (auto icon = options.find("icon"); icon != options.end()) {
         auto image = icon_of(m, *icon);
         if (!image) return std::move(image).take_error();
-        node->icon = *image;
+        set_menu_icon(*node, image->get());
     }
     if (node->has_items()) {
         auto items = item_entries(m, member_or_null(options, "items"), depth);
@@ -421,8 +421,7 @@ void item_command(MenuCall& m, std::string_view what) {
         if (!need(n.kind == MenuKind::Icon || n.kind == MenuKind::Item, "takes no icon")) return;
         auto icon = icon_of(m, arg_or_null(m.call, "icon"));
         if (!icon) return m.fail(icon.error());
-        n.icon = *icon;
-        update_icon(n);
+        set_menu_icon(n, icon->get());
     }
     m.call.respond.resolve(nullptr);
 }
