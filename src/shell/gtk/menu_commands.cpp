@@ -366,9 +366,10 @@ void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
         set_app_menu(m.bridge, *menu);
         return m.call.respond.resolve(nullptr);
     }
-    auto window = target_window(m.bridge, caller, m.call);
+    std::string label;
+    auto window = target_window(m.bridge, caller, m.call, &label);
     if (!window) return m.fail(window.error());
-    set_window_menu(m.bridge, *m.bridge.app->label_of_view(window->view), *menu);
+    set_window_menu(m.bridge, label, *menu);
     m.call.respond.resolve(nullptr);
 }
 
