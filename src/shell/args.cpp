@@ -1,24 +1,21 @@
 #include "shell/args.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velquin::shell {
 namespace {
 
-Error invalid(const PageCall& call, std::string_view key, const std::string& detail) {
-    return invalid_arg(call, key, detail);
-}
-
 Error missing(const PageCall& call, std::string_view key) {
-    return invalid(call, key,
-                   "command " + call.command + " missing required key " + std::string(key));
+    return invalid_arg(call, key,
+                       "command " + call.command + " missing required key " + std::string(key));
 }
 
 Error bytes_payload(const PageCall& call, std::string_view key) {
-    return invalid(call, key,
-                   "command " + call.command + " expected a value for key " + std::string(key) +
-                       " but the IPC call used a bytes payload");
+    return invalid_arg(call, key,
+                       "command " + call.command + " expected a value for key " + std::string(key) +
+                           " but the IPC call used a bytes payload");
 }
 
 // What a value is, for the reader's mismatch texts; never the content of strings or containers.
@@ -46,20 +43,25 @@ std::string describe(const Json& value) {
 
 Error wrong_type(const PageCall& call, std::string_view key, const Json& value,
                  std::string_view expected) {
-    return invalid(call, key,
-                   "invalid type: " + describe(value) + ", expected " + std::string(expected));
+    return invalid_arg(call, key,
+                       "invalid type: " + describe(value) + ", expected " + std::string(expected));
 }
 
-const Json* find_key(const PageCall& call, std::string_view key) {
-    auto it = call.args.find(key);
-    return it == call.args.end() ? nullptr : &*it;
+const Json& null_json() {
+    static const Json null_value;
+    return null_value;
+}
+
+const Json* find_key(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
 }
 
 // The value under a required key, or the error for a missing one.
 Result<const Json*> required(const PageCall& call, std::string_view key) {
     if (call.args.is_binary()) return bytes_payload(call, key);
     if (!call.args.is_object()) return missing(call, key);
-    const Json* value = find_key(call, key);
+    const Json* value = find_key(call.args, key);
     if (!value) return missing(call, key);
     return value;
 }
@@ -71,59 +73,63 @@ Error invalid_arg(const PageCall& call, std::string_view key, const std::string&
                       "`: " + detail);
 }
 
+void answer_with(const PageCall& call, Result<Json> result) {
+    if (result) {
+        call.respond.resolve(std::move(*result));
+    } else {
+        call.respond.reject(result.error());
+    }
+}
+
+const Json& member_or_null(const Json& object, std::string_view key) {
+    if (!object.is_object()) return null_json();
+    const Json* value = find_key(object, key);
+    return value ? *value : null_json();
+}
+
 const Json& arg_or_null(const PageCall& call, std::string_view key) {
-    static const Json null_value;
-    if (!call.args.is_object()) return null_value;
-    const Json* value = find_key(call, key);
-    return value ? *value : null_value;
+    return member_or_null(call.args, key);
 }
 
 Result<std::string> read_text(const PageCall& call, std::string_view key) {
-    if (call.args.is_binary()) return bytes_payload(call, key);
-    if (!call.args.is_object()) return missing(call, key);
-    const Json* value = find_key(call, key);
-    if (!value) return missing(call, key);
-    if (!value->is_string()) return wrong_type(call, key, *value, "a string");
-    return value->get<std::string>();
+    auto value = required(call, key);
+    if (!value) return std::move(value).take_error();
+    if (!(*value)->is_string()) return wrong_type(call, key, **value, "a string");
+    return (*value)->get<std::string>();
 }
 
 Result<std::optional<std::string>> read_optional_text(const PageCall& call, std::string_view key) {
-    if (!call.args.is_object()) return std::optional<std::string>();
-    const Json* value = find_key(call, key);
-    if (!value || value->is_null()) return std::optional<std::string>();
-    if (!value->is_string()) return wrong_type(call, key, *value, "a string or null");
-    return std::optional<std::string>(value->get<std::string>());
+    const Json& value = arg_or_null(call, key);
+    if (value.is_null()) return std::optional<std::string>();
+    if (!value.is_string()) return wrong_type(call, key, value, "a string or null");
+    return std::optional<std::string>(value.get<std::string>());
 }
 
 Result<std::uint64_t> read_u64(const PageCall& call, std::string_view key) {
-    if (call.args.is_binary()) return bytes_payload(call, key);
-    if (!call.args.is_object()) return missing(call, key);
-    const Json* value = find_key(call, key);
-    if (!value) return missing(call, key);
+    auto found = required(call, key);
+    if (!found) return std::move(found).take_error();
+    const Json* value = *found;
     if (value->is_number_unsigned()) return value->get<std::uint64_t>();
     if (value->is_number_integer()) {
         if (value->get<std::int64_t>() >= 0)
             return static_cast<std::uint64_t>(value->get<std::int64_t>());
-        return invalid(call, key,
-                       "invalid value: " + describe(*value) + ", expected an unsigned integer");
+        return invalid_arg(call, key,
+                           "invalid value: " + describe(*value) + ", expected an unsigned integer");
     }
     return wrong_type(call, key, *value, "an unsigned 64-bit integer");
 }
 
 Result<double> read_number(const PageCall& call, std::string_view key) {
-    if (call.args.is_binary()) return bytes_payload(call, key);
-    if (!call.args.is_object()) return missing(call, key);
-    const Json* value = find_key(call, key);
-    if (!value) return missing(call, key);
-    if (!value->is_number()) return wrong_type(call, key, *value, "a number");
-    return value->get<double>();
+    auto value = required(call, key);
+    if (!value) return std::move(value).take_error();
+    if (!(*value)->is_number()) return wrong_type(call, key, **value, "a number");
+    return (*value)->get<double>();
 }
 
 Result<std::vector<std::string>> read_text_list(const PageCall& call, std::string_view key) {
-    if (call.args.is_binary()) return bytes_payload(call, key);
-    if (!call.args.is_object()) return missing(call, key);
-    const Json* value = find_key(call, key);
-    if (!value) return missing(call, key);
+    auto found = required(call, key);
+    if (!found) return std::move(found).take_error();
+    const Json* value = *found;
     if (!value->is_array()) return wrong_type(call, key, *value, "a sequence of strings");
     std::vector<std::string> out;
     for (const Json& item : *value) {
@@ -140,7 +146,7 @@ bool holds_nul(const std::string& text) {
 }
 
 Error nul_in_path(const PageCall& call, std::string_view key) {
-    return invalid(call, key, "a path cannot hold a NUL byte");
+    return invalid_arg(call, key, "a path cannot hold a NUL byte");
 }
 
 }  // namespace
@@ -196,9 +202,9 @@ Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_v
         value = *found;
     }
     auto too_long = [&](std::size_t n) {
-        return invalid(call, key,
-                       std::to_string(n) + " bytes are more than the " + std::to_string(max) +
-                           " that it may hold");
+        return invalid_arg(call, key,
+                           std::to_string(n) + " bytes are more than the " + std::to_string(max) +
+                               " that it may hold");
     };
     if (value->is_binary()) {
         const auto& bytes = value->get_binary();
@@ -211,8 +217,8 @@ Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_v
     bytes.reserve(value->size());
     for (const Json& byte : *value) {
         if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) {
-            return invalid(call, key,
-                           "invalid value: " + describe(byte) + ", expected a byte (0 to 255)");
+            return invalid_arg(call, key,
+                               "invalid value: " + describe(byte) + ", expected a byte (0 to 255)");
         }
         bytes.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
     }

@@ -29,9 +29,13 @@ Result<std::optional<bool>> read_optional_bool(const PageCall& call, std::string
 // more than `max` bytes is an error.
 Result<std::vector<std::uint8_t>> read_bytes(const PageCall& call, std::string_view key,
                                              std::size_t max);
-// The value under the key, or null when the key is missing.
+// The value under the key, or null when the key is missing (or `object` is no object).
+const Json& member_or_null(const Json& object, std::string_view key);
 const Json& arg_or_null(const PageCall& call, std::string_view key);
 // "invalid args `{key}` for command `{command}`: {detail}".
 Error invalid_arg(const PageCall& call, std::string_view key, const std::string& detail);
+
+// Answers the call with the value or the error's text.
+void answer_with(const PageCall& call, Result<Json> result);
 
 }  // namespace velquin::shell

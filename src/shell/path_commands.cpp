@@ -76,12 +76,7 @@ bool run_path_command(std::string_view name, const PageCall& call, const PathCon
     bool known = false;
     for (auto n : kNames) known = known || n == name;
     if (!known) return false;
-    auto result = answer(name, call, context);
-    if (result) {
-        call.respond.resolve(std::move(*result));
-    } else {
-        call.respond.reject(result.error());
-    }
+    answer_with(call, answer(name, call, context));
     return true;
 }
 

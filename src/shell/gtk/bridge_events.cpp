@@ -71,12 +71,6 @@ Result<std::string> read_event(const PageCall& call) {
     return event;
 }
 
-Json payload_of(const PageCall& call) {
-    if (!call.args.is_object()) return nullptr;
-    auto it = call.args.find("payload");
-    return it == call.args.end() ? Json(nullptr) : *it;
-}
-
 }  // namespace
 
 std::string main_frame_origin(WebKitWebView* view) {
@@ -136,7 +130,7 @@ void event_emit(BridgeState& bridge, const PageCall& call, bool to_target) {
     }
     auto event = read_event(call);
     if (!event) return call.respond.reject(event.error());
-    deliver_event(bridge, *event, payload_of(call), target ? &*target : nullptr);
+    deliver_event(bridge, *event, arg_or_null(call, "payload"), target ? &*target : nullptr);
     call.respond.resolve(nullptr);
 }
 

@@ -20,8 +20,10 @@ void run_webview_command(BridgeState& bridge, const Caller& caller, std::string_
 void run_app_command(BridgeState& bridge, const Caller& caller, std::string_view name,
                      const PageCall& call);
 
-// The window that a call's optional `label` names, else the calling one.
-Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller, const PageCall& call);
+// The window that a call's optional `label` names, else the calling one; its label goes to
+// `label_out` when one is given.
+Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller, const PageCall& call,
+                                   std::string* label_out = nullptr);
 
 // Logical GTK pixels to the physical pixels pages are given.
 Json physical_size(int width, int height, int scale);
@@ -33,8 +35,5 @@ bool run_monitor_command(const WindowRecord* window, std::string_view name, cons
 
 // "light" or "dark", from the desktop's GTK settings.
 std::string desktop_theme();
-
-// Answers a call with a value or an error text.
-void answer(const PageCall& call, Result<Json> result);
 
 }  // namespace velquin::shell

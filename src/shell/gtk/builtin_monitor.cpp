@@ -78,7 +78,7 @@ bool run_monitor_command(const WindowRecord* window, std::string_view name, cons
         }
         call.respond.resolve(std::move(all));
     } else if (name == "monitor_from_point") {
-        answer(call, monitor_from_point(display, call));
+        answer_with(call, monitor_from_point(display, call));
     } else if (name == "cursor_position") {
         call.respond.resolve(cursor_position(display));
     } else {

@@ -106,25 +106,22 @@ Json physical_position(int x, int y, int scale) {
     return {{"x", x * scale}, {"y", y * scale}};
 }
 
-void answer(const PageCall& call, Result<Json> result) {
-    if (result) {
-        call.respond.resolve(std::move(*result));
-    } else {
-        call.respond.reject(result.error());
-    }
-}
-
-Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller,
-                                   const PageCall& call) {
+Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller, const PageCall& call,
+                                   std::string* label_out) {
     auto label = read_optional_text(call, "label");
     if (!label) return std::move(label).take_error();
     if (*label) {
-        if (auto record = bridge.app->find_window(**label)) return *record;
-        return make_error("no window has the label `" + **label + "`");
+        auto record = bridge.app->find_window(**label);
+        if (!record) return make_error("no window has the label `" + **label + "`");
+        if (label_out) *label_out = **label;
+        return *record;
     }
     auto view = bridge.views.find(caller.view);
     if (view != bridge.views.end()) {
-        if (auto record = bridge.app->find_window(view->second.label)) return *record;
+        if (auto record = bridge.app->find_window(view->second.label)) {
+            if (label_out) *label_out = view->second.label;
+            return *record;
+        }
     }
     return make_error("the window was closed");
 }

@@ -52,7 +52,8 @@ void refresh(BridgeState& bridge, const std::string& label) {
     if (!record || gtk_widget_in_destruction(record->window)) return;
     MenuBars& bars = bars_of(bridge);
     auto own = bars.window_menus.find(label);
-    MenuNode* menu = own != bars.window_menus.end() ? own->second.get() : bars.app_menu.get();
+    const auto& held = own != bars.window_menus.end() ? own->second : bars.app_menu;
+    MenuNode* menu = held.get();
     GObject* window = G_OBJECT(record->window);
     if (g_object_get_data(window, kShownKey) == menu) return;
     if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(window, kBarKey))) {
@@ -61,7 +62,6 @@ void refresh(BridgeState& bridge, const std::string& label) {
     g_object_set_data(window, kBarKey, nullptr);
     g_object_set_data(window, kShownKey, menu);
     if (!menu) return;
-    const auto& held = own != bars.window_menus.end() ? own->second : bars.app_menu;
     GtkWidget* box = column_of(record->window, GTK_WIDGET(record->view));
     GtkWidget* bar = build_menu_shell(held, true, accels_of(record->window));
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);

@@ -169,10 +169,10 @@ Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int dep
     if (auto icon = options.find("icon"); icon != options.end()) {
         auto image = icon_of(m, *icon);
         if (!image) return std::move(image).take_error();
-        node->icon = *image;
+        set_menu_icon(*node, image->get());
     }
     if (node->has_items()) {
-        auto items = item_entries(m, options.contains("items") ? options["items"] : Json(), depth);
+        auto items = item_entries(m, member_or_null(options, "items"), depth);
         if (!items) return std::move(items).take_error();
         for (auto& item : *items) insert_child(node, node->children.size(), item);
     }
@@ -238,7 +238,8 @@ Result<std::vector<NodePtr>> read_new_items(MenuCall& m, const NodePtr& menu) {
         return invalid_arg(m.call, "items",
                            "command " + m.call.command + " missing required key items");
     }
-    auto items = item_entries(m, given.is_array() ? given : Json::array({given}), 0);
+    auto items =
+        given.is_array() ? item_entries(m, given, 0) : item_entries(m, Json::array({given}), 0);
     if (!items) return items;
     for (const auto& item : *items) {
         if (contains(*item, *menu)) return bad("item", "a submenu cannot hold itself");
@@ -365,9 +366,10 @@ void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
         set_app_menu(m.bridge, *menu);
         return m.call.respond.resolve(nullptr);
     }
-    auto window = target_window(m.bridge, caller, m.call);
+    std::string label;
+    auto window = target_window(m.bridge, caller, m.call, &label);
     if (!window) return m.fail(window.error());
-    set_window_menu(m.bridge, *m.bridge.app->label_of_view(window->view), *menu);
+    set_window_menu(m.bridge, label, *menu);
     m.call.respond.resolve(nullptr);
 }
 
@@ -420,8 +422,7 @@ void item_command(MenuCall& m, std::string_view what) {
         if (!need(n.kind == MenuKind::Icon || n.kind == MenuKind::Item, "takes no icon")) return;
         auto icon = icon_of(m, arg_or_null(m.call, "icon"));
         if (!icon) return m.fail(icon.error());
-        n.icon = *icon;
-        update_icon(n);
+        set_menu_icon(n, icon->get());
     }
     m.call.respond.resolve(nullptr);
 }

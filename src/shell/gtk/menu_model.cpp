@@ -211,17 +211,13 @@ void on_activate(GtkMenuItem* item, gpointer) {
     deliver_event_to(*bridge, node->owner, "menu-item-click", payload);
 }
 
-void set_image(GtkWidget* image, const std::shared_ptr<Image>& icon) {
+void set_image(GtkWidget* image, GdkPixbuf* icon) {
     if (!icon) {
         gtk_image_clear(GTK_IMAGE(image));
         gtk_widget_hide(image);
         return;
     }
-    GdkPixbuf* full = pixbuf_of(*icon);
-    GdkPixbuf* small = gdk_pixbuf_scale_simple(full, kIconSize, kIconSize, GDK_INTERP_BILINEAR);
-    gtk_image_set_from_pixbuf(GTK_IMAGE(image), small);
-    g_object_unref(small);
-    g_object_unref(full);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon);
     gtk_widget_show(image);
 }
 
@@ -266,7 +262,7 @@ GtkWidget* build_item(const std::shared_ptr<MenuNode>& node, GtkAccelGroup* grou
         g_object_set_data(G_OBJECT(item), kLabelKey, label);
         g_object_set_data(G_OBJECT(item), kImageKey, image);
         gtk_widget_show_all(box);
-        set_image(image, node->icon);
+        set_image(image, node->icon.get());
         gtk_widget_set_sensitive(item, node->enabled);
         if (node->accelerator) {
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), keyval_of(*node->accelerator),
@@ -393,12 +389,19 @@ void update_checked(MenuNode& node) {
     node.syncing = false;
 }
 
-void update_icon(MenuNode& node) {
+void set_menu_icon(MenuNode& node, const Image* image) {
+    node.icon.reset();
+    if (image) {
+        GdkPixbuf* full = pixbuf_of(*image);
+        GdkPixbuf* small = gdk_pixbuf_scale_simple(full, kIconSize, kIconSize, GDK_INTERP_BILINEAR);
+        g_object_unref(full);
+        if (small) node.icon.reset(small, g_object_unref);
+    }
     for (const auto& view : node.views) {
         if (!view.item) continue;
-        if (auto* image =
+        if (auto* widget =
                 static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view.item), kImageKey))) {
-            set_image(image, node.icon);
+            set_image(widget, node.icon.get());
         }
     }
 }

@@ -47,7 +47,7 @@ struct MenuNode : Resource {
     bool enabled = true;
     bool checked = false;
     std::optional<Accelerator> accelerator;
-    std::shared_ptr<Image> icon;
+    std::shared_ptr<GdkPixbuf> icon;  // at menu size, shared by all its widgets
     StandardItem standard = StandardItem::Separator;
     std::vector<std::shared_ptr<MenuNode>> children;  // of a menu or submenu
     std::uint64_t rid = 0;                            // the id it was last handed out under
@@ -84,7 +84,8 @@ void remove_child(const std::shared_ptr<MenuNode>& menu, std::size_t position);
 void update_text(MenuNode& node);
 void update_enabled(MenuNode& node);
 void update_checked(MenuNode& node);
-void update_icon(MenuNode& node);
+// The node shows the image (none when null) in all its widgets.
+void set_menu_icon(MenuNode& node, const Image* image);
 void update_accelerator(MenuNode& node, const std::optional<Accelerator>& previous);
 
 // True when `item` is `menu` or holds it somewhere below.

@@ -86,28 +86,40 @@ Result<Image> decode_image(std::span<const std::uint8_t> data) {
     if (!closed) return finish(loader_error(close_error));
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (!pixbuf) return finish(make_error("the image cannot be decoded: no picture in the data"));
-    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    // Only a source without alpha needs the extra copy that adds it.
+    bool is_rgba = gdk_pixbuf_get_has_alpha(pixbuf) && gdk_pixbuf_get_n_channels(pixbuf) == 4;
+    GdkPixbuf* rgba =
+        is_rgba ? GDK_PIXBUF(g_object_ref(pixbuf)) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
     int width = gdk_pixbuf_get_width(rgba), height = gdk_pixbuf_get_height(rgba);
-    int stride = gdk_pixbuf_get_rowstride(rgba);
+    std::size_t row = static_cast<std::size_t>(width) * 4;
+    auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba));
     const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(bytes.data() + static_cast<std::size_t>(y) * width * 4,
-                    pixels + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
+    std::vector<std::uint8_t> bytes(row * height);
+    if (stride == row) {
+        std::memcpy(bytes.data(), pixels, bytes.size());
+    } else {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(bytes.data() + static_cast<std::size_t>(y) * row,
+                        pixels + static_cast<std::size_t>(y) * stride, row);
+        }
     }
     g_object_unref(rgba);
     return finish(image_from_rgba(std::move(bytes), static_cast<std::uint64_t>(width),
                                   static_cast<std::uint64_t>(height)));
 }
 
-GdkPixbuf* pixbuf_of(const Image& image) {
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-        static_cast<int>(image.height), static_cast<int>(image.width * 4));
+GdkPixbuf* pixbuf_borrowing(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                            std::uint32_t height) {
+    GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                  static_cast<int>(height), static_cast<int>(width * 4));
     g_bytes_unref(bytes);
     return pixbuf;
+}
+
+GdkPixbuf* pixbuf_of(const Image& image) {
+    return pixbuf_borrowing(image.rgba, image.width, image.height);
 }
 
 }  // namespace velquin::shell

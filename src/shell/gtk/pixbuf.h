@@ -14,7 +14,10 @@ namespace velquin::shell {
 // errors. An ICO gives its largest image.
 Result<Image> decode_image(std::span<const std::uint8_t> data);
 
-// A new pixbuf holding a copy of the image (one reference for the caller).
+// A new pixbuf that reads the RGBA pixels where they are (one reference for the caller): the
+// pixels must outlive it, so callers that keep it use pixels that never go.
+GdkPixbuf* pixbuf_borrowing(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                            std::uint32_t height);
 GdkPixbuf* pixbuf_of(const Image& image);
 
 }  // namespace velquin::shell

@@ -29,12 +29,16 @@ std::pair<std::uint64_t, std::shared_ptr<TrayIcon>> find_by_id(TrayCall& t, cons
     return {0, nullptr};
 }
 
-Image app_icon(const BridgeState& bridge) {
-    const auto& icon = bridge.app->context.default_window_icon;
-    Image image;
-    image.width = icon.width;
-    image.height = icon.height;
-    image.rgba.assign(icon.rgba.begin(), icon.rgba.end());
+// Made once: every app context holds the same built-in icon.
+const std::shared_ptr<const Image>& app_icon(const BridgeState& bridge) {
+    static const std::shared_ptr<const Image> image = [&] {
+        const auto& icon = bridge.app->context.default_window_icon;
+        auto made = std::make_shared<Image>();
+        made->width = icon.width;
+        made->height = icon.height;
+        made->rgba.assign(icon.rgba.begin(), icon.rgba.end());
+        return made;
+    }();
     return image;
 }
 
@@ -61,7 +65,7 @@ Result<void> apply(TrayCall& t, TrayIcon& tray, const Json& options) {
     if (options.contains("icon") && !options["icon"].is_null()) {
         auto icon = read_icon(t, options["icon"]);
         if (!icon) return std::move(icon).take_error();
-        if (auto set = tray.set_icon(**icon); !set) return set;
+        if (auto set = tray.set_icon(std::move(*icon)); !set) return set;
     }
     if (options.contains("menu")) {
         auto menu = read_menu(t, options["menu"]);
@@ -86,7 +90,8 @@ Result<void> apply(TrayCall& t, TrayIcon& tray, const Json& options) {
 }
 
 void tray_new(TrayCall& t) {
-    const Json& options = t.call.args.is_object() ? t.call.args : Json::object();
+    static const Json kNoOptions = Json::object();
+    const Json& options = t.call.args.is_object() ? t.call.args : kNoOptions;
     auto id = read_optional_text(t.call, "id");
     if (!id) return t.fail(id.error());
     auto dir = read_optional_text(t.call, "tempDirPath");
@@ -162,7 +167,7 @@ bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view na
         if (!icon) {
             outcome = std::move(icon).take_error();
         } else {
-            outcome = (*tray)->set_icon(*icon ? **icon : app_icon(bridge));
+            outcome = (*tray)->set_icon(*icon ? std::move(*icon) : app_icon(bridge));
         }
     } else if (what == "set_menu" || what == "set_tooltip" || what == "set_title") {
         std::string key(what.substr(4));

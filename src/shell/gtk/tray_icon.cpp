@@ -82,13 +82,14 @@ Result<void> check_private_dir(const std::string& dir) {
     return {};
 }
 
-Result<std::shared_ptr<TrayIcon>> TrayIcon::create(std::string id, const Image& icon,
+Result<std::shared_ptr<TrayIcon>> TrayIcon::create(std::string id,
+                                                   std::shared_ptr<const Image> icon,
                                                    std::string icon_dir) {
     if (auto dir = check_private_dir(icon_dir); !dir) return std::move(dir).take_error();
     std::shared_ptr<TrayIcon> tray(new TrayIcon());
     tray->id_ = std::move(id);
     tray->icon_dir_ = std::move(icon_dir);
-    tray->icon_ = std::make_shared<Image>(icon);
+    tray->icon_ = std::move(icon);
     std::string name = "cn.marvo.desktop.tray-" + std::to_string(::getpid()) + "-" +
                        std::to_string(next_icon.fetch_add(1));
     tray->indicator_ =
@@ -131,11 +132,10 @@ Result<void> TrayIcon::show_icon() {
     return {};
 }
 
-Result<void> TrayIcon::set_icon(const Image& icon) {
-    auto previous = icon_;
-    icon_ = std::make_shared<Image>(icon);
+Result<void> TrayIcon::set_icon(std::shared_ptr<const Image> icon) {
+    auto previous = std::exchange(icon_, std::move(icon));
     auto shown = show_icon();
-    if (!shown) icon_ = previous;
+    if (!shown) icon_ = std::move(previous);
     return shown;
 }
 

@@ -21,7 +21,8 @@ struct BridgeState;
 class TrayIcon : public Resource {
   public:
     // `icon` is what it shows until the page sets another; `icon_dir` where its files go.
-    static Result<std::shared_ptr<TrayIcon>> create(std::string id, const Image& icon,
+    static Result<std::shared_ptr<TrayIcon>> create(std::string id,
+                                                    std::shared_ptr<const Image> icon,
                                                     std::string icon_dir);
     ~TrayIcon() override;
     TrayIcon(const TrayIcon&) = delete;
@@ -31,7 +32,7 @@ class TrayIcon : public Resource {
     const std::string& id() const { return id_; }
     void set_id(std::string id) { id_ = std::move(id); }
 
-    Result<void> set_icon(const Image& icon);
+    Result<void> set_icon(std::shared_ptr<const Image> icon);
     Result<void> set_icon_dir(std::string dir);
     void set_menu(std::shared_ptr<MenuNode> menu);
     void set_tooltip(const std::string& text);
@@ -49,7 +50,7 @@ class TrayIcon : public Resource {
     std::string id_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_widget_ = nullptr;  // one reference held
-    std::shared_ptr<Image> icon_;
+    std::shared_ptr<const Image> icon_;
     std::string icon_dir_;
     std::string icon_file_;  // the file the host reads now
     std::string tooltip_;

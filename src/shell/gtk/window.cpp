@@ -11,6 +11,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/graphics_facts.h"
 #include "shell/gtk/page_host.h"
+#include "shell/gtk/pixbuf.h"
 
 namespace velquin::shell {
 
@@ -70,11 +71,8 @@ void free_link(gpointer data, GClosure*) {
 void set_icon(GtkWindow* window, const config::Icon& icon) {
     std::size_t expected = std::size_t{icon.width} * icon.height * 4;
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected) return;
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    g_bytes_unref(bytes);
+    // The window keeps the pixbuf; the built-in pixels it reads never go.
+    GdkPixbuf* pixbuf = pixbuf_borrowing(icon.rgba, icon.width, icon.height);
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
 }
