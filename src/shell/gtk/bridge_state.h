@@ -61,8 +61,9 @@ struct BridgeState : std::enable_shared_from_this<BridgeState> {
     std::map<std::uint64_t, PendingCall> pending;
     std::uint64_t next_call = 1;
     ResourceTable resources;
-    std::shared_ptr<struct MenuBars> menu_bars;  // made on first use
-    std::string extension_dir;                   // the web-process extension's folder
+    std::shared_ptr<struct MenuBars> menu_bars;    // made on first use
+    std::shared_ptr<const struct Image> app_icon;  // the built-in icon as an image, on first use
+    std::string extension_dir;                     // the web-process extension's folder
 
     // Answers the pending call, once; later answers for the id are dropped.
     void finish(std::uint64_t id, bool ok, const Json& value);

@@ -30,16 +30,16 @@ std::pair<std::uint64_t, std::shared_ptr<TrayIcon>> find_by_id(TrayCall& t, cons
 }
 
 // Made once: every app context holds the same built-in icon.
-const std::shared_ptr<const Image>& app_icon(const BridgeState& bridge) {
-    static const std::shared_ptr<const Image> image = [&] {
+const std::shared_ptr<const Image>& app_icon(BridgeState& bridge) {
+    if (!bridge.app_icon) {
         const auto& icon = bridge.app->context.default_window_icon;
         auto made = std::make_shared<Image>();
         made->width = icon.width;
         made->height = icon.height;
         made->rgba.assign(icon.rgba.begin(), icon.rgba.end());
-        return made;
-    }();
-    return image;
+        bridge.app_icon = std::move(made);
+    }
+    return bridge.app_icon;
 }
 
 Result<std::shared_ptr<Image>> read_icon(TrayCall& t, const Json& value) {
