@@ -55,10 +55,12 @@ fs::path programs_dir() {
 
 namespace {
 
-// Wine starts its desktop process (explorer.exe) as a child of whichever program first needs
-// a window station; it is the system's, not a child the code under test left behind.
-bool is_wine_desktop(const PROCESSENTRY32W& entry) {
-    return _wcsicmp(entry.szExeFile, L"explorer.exe") == 0;
+// Wine starts its desktop (explorer.exe) and its service manager (services.exe) on demand, as
+// children of whichever program first needs them; they are the system's, not children the code
+// under test left behind.
+bool is_wine_system_process(const PROCESSENTRY32W& entry) {
+    return _wcsicmp(entry.szExeFile, L"explorer.exe") == 0 ||
+           _wcsicmp(entry.szExeFile, L"services.exe") == 0;
 }
 
 template <class Visit>
@@ -71,7 +73,7 @@ void for_each_child(Visit visit) {
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
         if (entry.th32ParentProcessID == self && entry.th32ProcessID != self &&
-            !is_wine_desktop(entry))
+            !is_wine_system_process(entry))
             visit(entry);
     }
     CloseHandle(snapshot);
