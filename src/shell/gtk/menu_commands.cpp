@@ -429,9 +429,8 @@ void item_command(MenuCall& m, std::string_view what) {
 
 }  // namespace
 
-bool menu_command(BridgeState& bridge, const Caller& caller, std::string_view name,
+bool menu_command(BridgeState& bridge, const Caller& caller, std::string_view what,
                   const PageCall& call) {
-    std::string_view what = name;
     MenuCall m{bridge, owner_of(bridge, caller), call};
     if (what == "new") {
         menu_new(m);

@@ -113,9 +113,8 @@ void tray_new(TrayCall& t) {
 
 }  // namespace
 
-bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view name,
+bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view what,
                   const PageCall& call) {
-    std::string_view what = name;
     TrayCall t{bridge, owner_of(bridge, caller), call};
     if (what == "new") {
         tray_new(t);
