@@ -8,6 +8,8 @@
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
 #include "instance_guard.h"
+#include "log/log.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 #include "shell/shell.h"
 #include "supervisor/event_hooks.h"
@@ -30,7 +32,8 @@ int main() {
         .window_event(supervisor::on_window_event)
         .end_request(supervisor::on_end_request);
 
-    config::BuiltInPages pages(config::built_in_page_table());
+    config::BuiltInPages pages(config::built_in_page_table(),
+                               platform::path_to_utf8_lossy(log::log_file_path()));
     std::optional<config::AppContext> context;
     auto joined =
         platform::run_and_join(kContextStack, [&] { context = config::build_app_context(pages); });

@@ -11,6 +11,36 @@ namespace velquin::config {
 namespace {
 
 constexpr std::size_t kPiece = 4096;
+constexpr std::string_view kErrorPage = "/error.html";
+constexpr std::string_view kStoredLogPlace = "详细日志：%APPDATA%\\cn.marvo.desktop\\desktop.log";
+constexpr std::string_view kLogHint = "详细日志：";
+
+std::string html_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 // Feeds at most kPiece bytes in and takes at most kPiece bytes out per step. An error or a
 // stream cut short gives nothing.
@@ -62,7 +92,12 @@ std::optional<std::string> load_built_in_page(std::string_view path) {
 }
 
 std::optional<std::string> BuiltInPages::get(std::string_view path) const {
-    return load_from(table_, path);
+    std::optional<std::string> page = load_from(table_, path);
+    if (!page || log_file_.empty() || path != kErrorPage) return page;
+    const std::size_t at = page->find(kStoredLogPlace);
+    if (at != std::string::npos)
+        page->replace(at, kStoredLogPlace.size(), std::string(kLogHint) + html_text(log_file_));
+    return page;
 }
 
 std::optional<std::string> serve_built_in_page(std::string_view request_path) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velquin::config {
@@ -25,7 +26,10 @@ std::optional<std::string> serve_built_in_page(std::string_view request_path);
 
 class BuiltInPages {
   public:
-    explicit BuiltInPages(std::span<const BuiltInPage> table) : table_(table) {}
+    // `log_file`, the path of this run's log as UTF-8, is what the error page names in place of
+    // the stored place; empty: the page as stored.
+    explicit BuiltInPages(std::span<const BuiltInPage> table, std::string log_file = {})
+        : table_(table), log_file_(std::move(log_file)) {}
     void setup() const {}
     std::optional<std::string> get(std::string_view path) const;
     std::span<const BuiltInPage> list() const { return table_; }
@@ -33,6 +37,7 @@ class BuiltInPages {
 
   private:
     std::span<const BuiltInPage> table_;
+    std::string log_file_;
 };
 
 }  // namespace velquin::config

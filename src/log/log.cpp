@@ -29,6 +29,13 @@ std::filesystem::path log_folder() {
     return production_location().base / kLogFolderName;
 }
 
+std::filesystem::path log_file_path() {
+    const std::filesystem::path file = log_folder() / kLogFileName;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return error ? file : absolute;
+}
+
 Result<platform::AppendOnlyFile> open_log_file() {
     return open_log_file_at(production_location());
 }

@@ -15,6 +15,9 @@ void log_line(std::string_view message);
 // The folder the log file lives in, by the APPDATA / platform base rule.
 std::filesystem::path log_folder();
 
+// desktop.log in log_folder(), absolute: what a person is told to look at.
+std::filesystem::path log_file_path();
+
 // Opens desktop.log in log_folder(); run once, by the first log_line of the process.
 Result<platform::AppendOnlyFile> open_log_file();
 

@@ -136,5 +136,24 @@ TEST(BuiltInPageContent, OnlyTheCloseButtonRunsScript) {
     EXPECT_NE(error.find("详细日志：%APPDATA%\\cn.marvo.desktop\\desktop.log"), std::string::npos);
 }
 
+TEST(BuiltInPages, TheErrorPageNamesThisRunsLogFile) {
+    const std::string stored_error = ui_file("error.html");
+    const std::string stored_loading = ui_file("index.html");
+    const BuiltInPages as_stored(built_in_page_table());
+    EXPECT_EQ(as_stored.get("/error.html"), stored_error);
+
+    const BuiltInPages pages(built_in_page_table(), "/home/a&b/<i>\"x' onclick=1/desktop.log");
+    const std::string error = *pages.get("/error.html");
+    EXPECT_NE(error.find("<p class=\"hint\">详细日志：/home/a&amp;b/&lt;i&gt;&quot;x&#39; "
+                         "onclick=1/desktop.log</p>"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("%APPDATA%"), std::string::npos);
+    // Only the place changes.
+    const std::size_t hint = stored_error.find("%APPDATA%");
+    EXPECT_EQ(error.substr(0, hint), stored_error.substr(0, hint));
+    EXPECT_EQ(pages.get("/index.html"), stored_loading);
+}
+
 }  // namespace
 }  // namespace velquin::config

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "../platform/scratch_dir.h"
 
@@ -18,7 +19,10 @@ TEST(LogLineDeathTest, FirstLineCreatesTheFolderAndWritesNothingToTheConsole) {
             ::setenv("APPDATA", appdata.c_str(), 1);
             log_line("resource_dir: /opt/velquin");
             log_line("");
-            std::_Exit(log_folder() == appdata / "cn.marvo.desktop" ? 0 : 2);
+            std::_Exit(log_folder() == appdata / "cn.marvo.desktop" &&
+                               log_file_path() == appdata / "cn.marvo.desktop" / "desktop.log"
+                           ? 0
+                           : 2);
         },
         ::testing::ExitedWithCode(0), ::testing::IsEmpty());
     const std::string content = testing::read_all(appdata / "cn.marvo.desktop" / "desktop.log");
@@ -55,12 +59,32 @@ TEST(LogLineDeathTest, WithoutAppdataTheFolderIsInTheUsersStateFolder) {
                 if (c.home) ::setenv("HOME", (dir.path() / c.home).c_str(), 1);
                 ::setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
                 log_line("x");
-                std::_Exit(log_folder() == dir.path() / c.folder ? 0 : 2);
+                std::_Exit(log_folder() == dir.path() / c.folder &&
+                                   log_file_path() == dir.path() / c.folder / "desktop.log"
+                               ? 0
+                               : 2);
             },
             ::testing::ExitedWithCode(0), ::testing::IsEmpty());
         EXPECT_THAT(testing::read_all(dir.path() / c.folder / "desktop.log"),
                     ::testing::EndsWith("] x\n"));
     }
+}
+
+TEST(LogLineDeathTest, ARelativeAppdataIsToldAsTheAbsolutePathOfTheFileWritten) {
+    testing::ScratchDir dir;
+    EXPECT_EXIT(
+        {
+            if (::chdir(dir.path().c_str()) != 0) std::_Exit(3);
+            ::setenv("APPDATA", "Roaming", 1);
+            log_line("x");
+            const auto told = log_file_path();
+            std::_Exit(told.is_absolute() && std::filesystem::equivalent(
+                                                 told, dir.path() / "Roaming" / "cn.marvo.desktop" /
+                                                           "desktop.log")
+                           ? 0
+                           : 2);
+        },
+        ::testing::ExitedWithCode(0), ::testing::IsEmpty());
 }
 
 TEST(LogLineDeathTest, AnUnusableFolderStopsTheProcessWithTheMessage) {

@@ -30,10 +30,10 @@ class AppTest : public ::testing::Test {
     }
 
     // In the child: a private web profile, the real context with its window "main".
-    [[noreturn]] void run(Builder& builder, RunEventHook on_run = {}) {
+    [[noreturn]] void run(Builder& builder, RunEventHook on_run = {},
+                          const config::BuiltInPages& pages = stored_pages()) {
         setenv("XDG_DATA_HOME", (scratch_.path() / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (scratch_.path() / "cache").c_str(), 1);
-        static const config::BuiltInPages pages(config::built_in_page_table());
         builder.web_extension_dir(VELQUIN_WEB_EXTENSION_DIR);
         auto app = builder.build(config::build_app_context(pages));
         if (!app) {
@@ -41,6 +41,22 @@ class AppTest : public ::testing::Test {
             std::_Exit(90);
         }
         app->run(std::move(on_run));
+    }
+
+    static const config::BuiltInPages& stored_pages() {
+        static const config::BuiltInPages pages(config::built_in_page_table());
+        return pages;
+    }
+
+    using LoadHandler = void (*)(WebKitWebView*, WebKitLoadEvent, gpointer);
+
+    // Builds the window "error" at once (on the main thread) and hands it every load event.
+    static Result<void> open_error_window(const AppHandle& app, LoadHandler on_load) {
+        auto built = app.build_window(error_window());
+        if (!built) return built;
+        g_signal_connect(state_of(app)->find_window("error")->view, "load-changed",
+                         G_CALLBACK(on_load), nullptr);
+        return {};
     }
 
     static WindowBuild error_window() {
@@ -151,19 +167,14 @@ TEST_F(AppTest, ThePagesWindowCloseIsTheCloseRequestOfItsWindow) {
             }
         });
         builder.setup([](const AppHandle& app) -> Result<void> {
-            auto built = app.build_window(error_window());  // on the main thread: at once
-            if (!built) return built;
-            auto error = state_of(app)->find_window("error");
-            g_signal_connect(error->view, "load-changed",
-                             G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent load, gpointer) {
-                                 if (load != WEBKIT_LOAD_FINISHED) return;
-                                 // The error page's own 关闭 button.
-                                 webkit_web_view_evaluate_javascript(
-                                     view, "document.querySelector('button').click()", -1, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr);
-                             }),
-                             nullptr);
-            return {};
+            return open_error_window(
+                app, +[](WebKitWebView* view, WebKitLoadEvent load, gpointer) {
+                    if (load != WEBKIT_LOAD_FINISHED) return;
+                    // The error page's own 关闭 button.
+                    webkit_web_view_evaluate_javascript(
+                        view, "document.querySelector('button').click()", -1, nullptr, nullptr,
+                        nullptr, nullptr, nullptr);
+                });
         });
         run(builder, [](const AppHandle&, RunEvent event) {
             if (event == RunEvent::ExitRequested) events += "ExitRequested ";
@@ -172,6 +183,34 @@ TEST_F(AppTest, ThePagesWindowCloseIsTheCloseRequestOfItsWindow) {
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0),
                 "close:error destroyed:error ExitRequested destroyed:main Exit");
+}
+
+TEST_F(AppTest, TheErrorWindowShowsTheLogFileItWasGiven) {
+    auto body = [&] {
+        Builder builder;
+        builder.setup([](const AppHandle& app) -> Result<void> {
+            return open_error_window(
+                app, +[](WebKitWebView* view, WebKitLoadEvent load, gpointer) {
+                    if (load != WEBKIT_LOAD_FINISHED) return;
+                    webkit_web_view_evaluate_javascript(
+                        view, "document.querySelector('p.hint').textContent", -1, nullptr, nullptr,
+                        nullptr,
+                        +[](GObject* source, GAsyncResult* result, gpointer) {
+                            JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                                WEBKIT_WEB_VIEW(source), result, nullptr);
+                            char* text = value ? jsc_value_to_string(value) : nullptr;
+                            std::fprintf(stderr, "hint=[%s]\n", text ? text : "");
+                            std::_Exit(0);
+                        },
+                        nullptr);
+                });
+        });
+        static const config::BuiltInPages pages(config::built_in_page_table(),
+                                                "/home/a <b>/.local/state/desktop.log");
+        run(builder, {}, pages);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0),
+                R"(hint=\[详细日志：/home/a <b>/\.local/state/desktop\.log\])");
 }
 
 TEST_F(AppTest, SetupRunsAfterTheMainWindowAndItsErrorIsFatal) {
