@@ -20,6 +20,8 @@ std::optional<std::uint32_t> piece_number(std::string_view piece) {
 }  // namespace
 
 std::optional<std::uint32_t> next_version_part(std::string_view text, std::size_t& pos) {
+    // A release tagged "v0.1.3" is 0.1.3: dropping its first piece would read it as 1.3.
+    if (pos == 0 && !text.empty() && (text.front() == 'v' || text.front() == 'V')) pos = 1;
     // `pos` past the end means the last piece has been read; an empty text is one empty piece.
     while (pos <= text.size()) {
         const std::size_t end = std::min(text.find_first_of(".-", pos), text.size());
