@@ -25,6 +25,7 @@ std::string open_failure_text(const platform::OpenFolderError& error) {
                       static_cast<unsigned long>(static_cast<std::uint32_t>(error.code)));
         return std::string("初始化系统对话框组件失败（HRESULT 0x") + hex + "）";
     }
+    if (!error.reason.empty()) return "系统无法打开该文件夹（" + error.reason + "）";
     return "系统无法打开该文件夹（错误码 " + std::to_string(error.code) + "）";
 }
 

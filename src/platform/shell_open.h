@@ -15,6 +15,7 @@ Result<void> launch_url(const std::string& url);
 struct OpenFolderError {
     bool apartment_failed = false;  // Windows only: COM set-up refused (code is the HRESULT)
     long code = 0;                  // the platform's error code
+    std::string reason;             // the system's reason in words, when it gives one
 };
 
 // Opens a folder with the desktop's default handler.

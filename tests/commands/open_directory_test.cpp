@@ -95,11 +95,13 @@ TEST(OpenDirectory, PlatformFailuresBecomeTheirTexts) {
         platform::OpenFolderError failure;
         std::string error;
     } cases[] = {
-        {{false, 15}, "系统无法打开该文件夹（错误码 15）"},
-        {{false, -3}, "系统无法打开该文件夹（错误码 -3）"},
-        {{true, static_cast<long>(static_cast<std::int32_t>(0x80010106u))},
+        {{false, 2, {}}, "系统无法打开该文件夹（错误码 2）"},
+        {{false, -3, {}}, "系统无法打开该文件夹（错误码 -3）"},
+        {{false, 15, "没有可以打开文件夹的应用程序"},
+         "系统无法打开该文件夹（没有可以打开文件夹的应用程序）"},
+        {{true, static_cast<long>(static_cast<std::int32_t>(0x80010106u)), {}},
          "初始化系统对话框组件失败（HRESULT 0x80010106）"},
-        {{true, 0x5}, "初始化系统对话框组件失败（HRESULT 0x00000005）"},
+        {{true, 0x5, {}}, "初始化系统对话框组件失败（HRESULT 0x00000005）"},
     };
     for (const auto& c : cases) {
         Recorder rec;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "commands/link_commands.h"
+#include "commands/link_core.h"
 #include "eventually.h"
 #include "platform/shell_open.h"
 #include "scratch_dir.h"
@@ -107,20 +108,26 @@ TEST(OpenFolder, HandsTheFoldersUriToTheDefaultHandler) {
     EXPECT_TRUE(eventually([] { return test::child_processes().empty(); }, iterate));
 }
 
-TEST(OpenFolder, NoHandlerIsAFailureWithTheErrorCode) {
+TEST(OpenFolder, NoHandlerIsAFailureThatSaysSo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process with fresh GIO tables
     EXPECT_EXIT(
         {
-            bool reported = false;
+            std::string said;
             {
                 ScratchDir dir;
                 use_handler_tables(dir, false);
                 const auto failure = platform::open_folder(dir.path());
-                reported = failure && !failure->apartment_failed && failure->code != 0;
+                if (failure && !failure->apartment_failed) said = failure->reason + "|";
+                said += commands::open_directory_with(dir.path().string(), platform::open_folder,
+                                                      [](std::string_view) {})
+                            .error();
             }
-            std::exit(reported ? 0 : 1);
+            std::fprintf(stderr, "said: %s\n", said.c_str());
+            std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0),
+        "said: "
+        "没有可以打开文件夹的应用程序\\|系统无法打开该文件夹（没有可以打开文件夹的应用程序）\n");
 }
 
 }  // namespace

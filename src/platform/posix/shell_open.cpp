@@ -41,6 +41,12 @@ std::optional<OpenFolderError> open_folder(const std::filesystem::path& folder) 
     OpenFolderError failure;
     if (error) {
         failure.code = error->code;
+        // GIO's code is its own numbering, which tells a person nothing.
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) {
+            failure.reason = "没有可以打开文件夹的应用程序";
+        } else {
+            failure.reason = error->message;
+        }
         g_error_free(error);
     }
     return failure;

@@ -15,11 +15,12 @@ Result<void> launch_url(const std::string& url) {
 
 std::optional<OpenFolderError> open_folder(const std::filesystem::path& folder) {
     const win32::ComApartment apartment;
-    if (!apartment.usable()) return OpenFolderError{true, static_cast<long>(apartment.result())};
+    if (!apartment.usable())
+        return OpenFolderError{true, static_cast<long>(apartment.result()), {}};
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // Values up to 32 are the documented failure codes.
-    if (result < 33) return OpenFolderError{false, static_cast<long>(result)};
+    if (result < 33) return OpenFolderError{false, static_cast<long>(result), {}};
     return std::nullopt;
 }
 
