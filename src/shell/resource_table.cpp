@@ -54,8 +54,11 @@ std::vector<std::pair<std::uint64_t, std::shared_ptr<Resource>>> ResourceTable::
 }
 
 Error ResourceTable::not_a(std::uint64_t rid, const Resource& found, std::string_view what) {
-    return make_error("resource id " + std::to_string(rid) + " is a " + std::string(found.type_name()) +
-                      ", not " + std::string(what));
+    const std::string_view type = found.type_name();
+    const bool vowel =
+        !type.empty() && std::string_view("aeiou").find(type.front()) != std::string_view::npos;
+    return make_error("resource id " + std::to_string(rid) + (vowel ? " is an " : " is a ") +
+                      std::string(type) + ", not " + std::string(what));
 }
 
 }  // namespace velquin::shell

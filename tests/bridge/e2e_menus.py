@@ -161,8 +161,7 @@ class MenusTest(unittest.TestCase):
                                sub_items[0]["rid"])
         e = r["errors"]
         self.assertEqual(e["unknown"], err("unknown resource id 99999"))
-        self.assertRegex(e["imageAsMenu"]["error"], r"^resource id \d+ is a image, not a menu$"
-                         .replace("a image", "an? image"))
+        self.assertRegex(e["imageAsMenu"]["error"], r"^resource id \d+ is an image, not a menu$")
         self.assertEqual(e["itemAsMenu"], err(f"resource id {open_rid} is a menu item, not a menu"))
         self.assertEqual(e["menuText"], err(f"resource id {menu} (Menu) has no text"))
         self.assertEqual(e["checkPlain"], err(f"resource id {open_rid} (MenuItem) is not a Check "

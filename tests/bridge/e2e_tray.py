@@ -141,7 +141,7 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(r["relativeDir"], {"ok": False, "error":
                          'the folder "icons" is not an absolute path'})
         self.assertRegex(r["menuAsIcon"]["error"], r"^resource id \d+ is a menu, not an image$")
-        self.assertRegex(r["iconAsTray"]["error"], r"^resource id \d+ is a image, not a tray icon$")
+        self.assertRegex(r["iconAsTray"]["error"], r"^resource id \d+ is an image, not a tray icon$")
         self.assertEqual(r["visibleText"]["error"], "invalid args `visible` for command "
                          "`plugin:tray|set_visible`: invalid type: string, expected a boolean")
 

@@ -37,7 +37,9 @@ TEST(ResourceTable, IdsBelongToTheSessionThatMadeThem) {
     }
     EXPECT_EQ(table.find(page, 999).error(), "unknown resource id 999");
     EXPECT_EQ((table.find_as<Thing>(page, rid, "a thing").error()),
-              "resource id " + std::to_string(rid) + " is a image, not a thing");
+              "resource id " + std::to_string(rid) + " is an image, not a thing");
+    EXPECT_EQ((table.find_as<Image>(page, second, "an image").error()),
+              "resource id " + std::to_string(second) + " is a thing, not an image");
 
     ASSERT_TRUE(table.close(page, rid));
     EXPECT_EQ(table.find(page, rid).error(), "unknown resource id " + std::to_string(rid));
