@@ -72,6 +72,13 @@ class WindowQueries(unittest.TestCase):
         page.until("plugin:window|is_minimized", False)
         page.until("plugin:window|is_focused", True)
 
+        # Kept above others by the window manager: answered as soon as X holds the state.
+        for change, above in (("add", True), ("remove", False)):
+            s.run("wmctrl", "-i", "-r", hex(win), "-b", change + ",above", check=True)
+            wait_for(lambda: ("_NET_WM_STATE_ABOVE" in wm_state(s, win)) == above, 30,
+                     what="the window manager's above state")
+            self.assertIs(page.value("plugin:window|is_always_on_top"), above, change)
+
         # The frame's maximise switch from the page, and maximising by the window manager.
         self.assertEqual(page.value("plugin:window|internal_toggle_maximize"), None)
         page.until("plugin:window|is_maximized", True)

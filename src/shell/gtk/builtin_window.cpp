@@ -5,6 +5,7 @@
 
 #include "shell/args.h"
 #include "shell/gtk/builtin_groups.h"
+#include "shell/gtk/x11_window_facts.h"
 
 namespace velquin::shell {
 namespace {
@@ -91,7 +92,11 @@ std::optional<Json> window_query(const WindowRecord& w, std::string_view name) {
     if (name == "is_closable") return Json(static_cast<bool>(gtk_window_get_deletable(window)));
     if (name == "is_visible") return Json(static_cast<bool>(gtk_widget_get_visible(w.window)));
     if (name == "is_enabled") return Json(static_cast<bool>(gtk_widget_is_sensitive(w.window)));
-    if (name == "is_always_on_top") return Json(has_state(w, GDK_WINDOW_STATE_ABOVE));
+    if (name == "is_always_on_top") {
+        // GDK takes in the window manager's change only later.
+        return Json(x_wm_state_has(w.window, "_NET_WM_STATE_ABOVE")
+                        .value_or(has_state(w, GDK_WINDOW_STATE_ABOVE)));
+    }
     if (name == "theme") return Json(desktop_theme());
     return std::nullopt;
 }
