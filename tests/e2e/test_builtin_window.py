@@ -110,20 +110,46 @@ class WindowQueries(unittest.TestCase):
         wait_for(lambda: page.value("plugin:window|cursor_position") == {"x": 321, "y": 123}, 30,
                  step=0.2, what="the pointer's position")
 
-    def test_scale_two_answers_physical_pixels(self):
+    def test_scale_two_answers_the_x_servers_own_pixels(self):
         page = DrivenPage(self, env={"GDK_SCALE": "2"})
         win = page.start()
+        s = page.session
         self.assertEqual(page.value("plugin:window|scale_factor"), 2)
         monitor = page.value("plugin:window|current_monitor")
         self.assertEqual((monitor["size"], monitor["scaleFactor"]), (SCREEN, 2))
 
-        def same():
-            x, y, width, height = page.session.geometry(win)
-            return page.value("plugin:window|inner_size") == {"width": width, "height": height}
-        wait_for(same, 30, step=0.3, what="the physical size")
+        def geometry_answers():
+            return {name: page.value("plugin:window|" + name) for name in
+                    ("inner_position", "inner_size", "outer_position", "outer_size")}
+
+        def as_x_says():
+            x, y, width, height = s.geometry(win)
+            left, right, top, bottom = frame_extents(s, win)
+            return {"inner_position": {"x": x, "y": y},
+                    "inner_size": {"width": width, "height": height},
+                    "outer_position": {"x": x - left, "y": y - top},
+                    "outer_size": {"width": width + left + right,
+                                   "height": height + top + bottom}}
+
+        wait_for(lambda: geometry_answers() == as_x_says(), 30, step=0.3,
+                 what="the answers to match X")
         # At least the minimum size, 1080 x 680, in physical pixels.
         size = page.value("plugin:window|inner_size")
         self.assertGreaterEqual((size["width"], size["height"]), (2160, 1360))
+
+        # Maximised, the window manager gives it sizes that are not a multiple of the scale.
+        before = as_x_says()
+        s.maximize(win)
+        wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in wm_state(s, win), 30,
+                 what="the window manager's maximised state")
+        wait_for(lambda: as_x_says() != before, 30, what="the maximised geometry")
+        wait_for(lambda: geometry_answers() == as_x_says(), 30, step=0.3,
+                 what="the maximised answers to match X")
+
+        for x, y in ((333, 201), (1, 1079)):
+            s.run("xdotool", "mousemove", str(x), str(y), check=True)
+            wait_for(lambda: page.value("plugin:window|cursor_position") == {"x": x, "y": y}, 30,
+                     step=0.2, what=f"the pointer at {x},{y}")
 
     def test_bad_input_and_desktop_less_queries_are_clear_errors(self):
         page = DrivenPage(self)

@@ -5,6 +5,7 @@
 
 #include "shell/args.h"
 #include "shell/gtk/builtin_groups.h"
+#include "shell/gtk/x11_window_facts.h"
 
 namespace velquin::shell {
 namespace {
@@ -53,6 +54,7 @@ Result<Json> monitor_from_point(GdkDisplay* display, const PageCall& call) {
 }
 
 Json cursor_position(GdkDisplay* display) {
+    if (auto at = x_pointer(display)) return physical_position(at->x, at->y, 1);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);

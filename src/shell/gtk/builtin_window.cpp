@@ -19,14 +19,23 @@ int scale_of(const WindowRecord& w) {
     return gtk_widget_get_scale_factor(w.window);
 }
 
+// X's own figures where it has them: GTK's logical ones, multiplied by the scale, lose an odd
+// pixel.
 Json inner_size(const WindowRecord& w) {
+    if (auto area = x_content_area(w.window)) return physical_size(area->width, area->height, 1);
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
     return physical_size(width, height, scale_of(w));
 }
 
-// The frame as the window manager reports it; the window itself while it has none.
-GdkRectangle frame_of(const WindowRecord& w) {
+// The frame as the window manager reports it, in physical pixels; the window itself while it
+// has none.
+ScreenRect frame_of(const WindowRecord& w) {
+    if (auto area = x_content_area(w.window)) {
+        const XFrameExtents e = x_frame_extents(w.window).value_or(XFrameExtents{});
+        return {area->x - e.left, area->y - e.top, area->width + e.left + e.right,
+                area->height + e.top + e.bottom};
+    }
     GdkRectangle frame{};
     if (GdkWindow* gdk = gtk_widget_get_window(w.window)) {
         gdk_window_get_frame_extents(gdk, &frame);
@@ -34,10 +43,12 @@ GdkRectangle frame_of(const WindowRecord& w) {
         gtk_window_get_position(GTK_WINDOW(w.window), &frame.x, &frame.y);
         gtk_window_get_size(GTK_WINDOW(w.window), &frame.width, &frame.height);
     }
-    return frame;
+    const int scale = scale_of(w);
+    return {frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale};
 }
 
 Json inner_position(const WindowRecord& w) {
+    if (auto area = x_content_area(w.window)) return physical_position(area->x, area->y, 1);
     int x = 0, y = 0;
     if (GdkWindow* gdk = gtk_widget_get_window(w.window)) {
         gdk_window_get_origin(gdk, &x, &y);
@@ -70,13 +81,13 @@ std::optional<Json> window_query(const WindowRecord& w, std::string_view name) {
     }
     if (name == "inner_size") return inner_size(w);
     if (name == "outer_size") {
-        GdkRectangle f = frame_of(w);
-        return physical_size(f.width, f.height, scale_of(w));
+        const ScreenRect f = frame_of(w);
+        return physical_size(f.width, f.height, 1);
     }
     if (name == "inner_position") return inner_position(w);
     if (name == "outer_position") {
-        GdkRectangle f = frame_of(w);
-        return physical_position(f.x, f.y, scale_of(w));
+        const ScreenRect f = frame_of(w);
+        return physical_position(f.x, f.y, 1);
     }
     if (name == "scale_factor") return Json(static_cast<double>(scale_of(w)));
     if (name == "is_fullscreen") return Json(has_state(w, GDK_WINDOW_STATE_FULLSCREEN));
