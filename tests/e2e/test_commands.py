@@ -53,7 +53,8 @@ class PageCommands(unittest.TestCase):
         content = "你好，Velquin\n".encode()
         page.call("save_dialog_file", {"filename": "导出 1.txt",
                                        "dataBase64": base64.b64encode(content).decode()})
-        page.dialog()  # the save dialog has no title of its own
+        # No title of its own: the toolkit's, the program's display name.
+        page.dialog("Velquin")
         page.key("Return")  # the suggested name, in the folder just chosen
         saved = chosen / "导出 1.txt"
         self.assertEqual(page.answer("save_dialog_file"),

@@ -71,6 +71,10 @@ Builder& Builder::end_request(EndRequestHook hook) {
 }
 
 Result<App> Builder::build(config::AppContext context) {
+    // The name GTK gives untitled dialogs and the desktop shows in its task list; left unset it
+    // is the executable's file name. GLib takes it once per process.
+    static const bool named = (g_set_application_name(context.identity.product_name.c_str()), true);
+    (void)named;
     if (!gtk_init_check(nullptr, nullptr)) {
         return make_error("failed to initialise GTK: no display could be opened");
     }
