@@ -38,6 +38,10 @@ const until = async (f, ms = 20000) => { const end = Date.now() + ms;
   r.removed = await call('plugin:menu|remove_at', {rid: sub, position: 4});
   r.count = (await call('plugin:menu|items', {rid: sub})).value.length;
   r.accel = await call('plugin:menu|set_accelerator', {rid: open, accelerator: 'Ctrl+Shift+O'});
+  r.copy = await call('plugin:menu|new', {kind: 'Predefined', options: {item: 'Copy'}});
+  r.ownCopy = await call('plugin:menu|new', {kind: 'Predefined',
+                                             options: {item: 'Copy', id: 'my-copy'}});
+  r.plain = await call('plugin:menu|new', {kind: 'MenuItem', options: {text: '无名'}});
   r.nsapp = await call('plugin:menu|set_as_windows_menu_for_nsapp', {rid: sub});
   r.help = await call('plugin:menu|set_as_help_menu_for_nsapp', {rid: sub});
 
@@ -153,6 +157,10 @@ class MenusTest(unittest.TestCase):
         self.assertEqual(r["checkedAfter"]["value"], False)
         self.assertEqual(r["removed"]["value"]["id"], "gone")
         self.assertEqual(r["count"], 4)
+        # Default ids: a standard item's name, any other item's rid as text.
+        self.assertEqual(r["copy"]["value"]["id"], "Copy")
+        self.assertEqual(r["ownCopy"]["value"]["id"], "my-copy")
+        self.assertEqual(r["plain"]["value"]["id"], str(r["plain"]["value"]["rid"]))
         for key in ("setText", "setChecked", "extra", "accel", "nsapp", "help", "icon", "bar"):
             self.assertEqual(r[key], {"ok": True, "value": None}, key)
         self.assertLess(r["h1"], r["h0"], "the menu bar takes room above the page")
