@@ -193,9 +193,12 @@ class Devtools(unittest.TestCase):
         page.start()
         # WebKit attaches the inspector below the page, which keeps the rest of the window.
         full = page.run("return innerHeight")["value"]
+        size = page.value("plugin:webview|webview_size")
         self.assertEqual(page.value("plugin:webview|internal_toggle_devtools"), None)
         wait_for(lambda: page.run("return innerHeight")["value"] < full - 100, 60, step=0.3,
                  what="the inspector to open")
+        # The web view's place in the window, the docked inspector's part included.
+        self.assertEqual(page.value("plugin:webview|webview_size"), size)
         page.value("plugin:webview|internal_toggle_devtools", {"label": "main"})
         wait_for(lambda: page.run("return innerHeight")["value"] == full, 30, step=0.3,
                  what="the inspector to close")
