@@ -1,6 +1,7 @@
 #pragma once
 // One run of a program under measurement: started in a process group of its own with fresh
-// HOME, APPDATA and XDG folders, ended with that whole group.
+// HOME, APPDATA and XDG folders, ended with that whole group. Its standard error is kept in
+// its scratch folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,7 +62,10 @@ class BenchRun {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // Kept for the message when the program does not start.
+        const std::string errors = (scratch_ / "stderr").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         started_ = std::chrono::steady_clock::now();
         if (posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -68,7 +74,7 @@ class BenchRun {
     ~BenchRun() {
         if (pid_ > 0) {
             kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            if (!exit_status_) waitpid(pid_, nullptr, 0);
         }
         std::error_code ignored;
         if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
@@ -77,6 +83,21 @@ class BenchRun {
     BenchRun& operator=(const BenchRun&) = delete;
 
     bool started() const { return pid_ > 0; }
+
+    // The wait status once the program has ended by itself; nothing while it runs.
+    std::optional<int> ended() {
+        if (pid_ > 0 && !exit_status_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) exit_status_ = status;
+        }
+        return exit_status_;
+    }
+
+    // What the program wrote to its standard error so far.
+    std::string error_output() const {
+        std::ifstream in(scratch_ / "stderr", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     pid_t pid() const { return pid_; }
     std::chrono::steady_clock::time_point started_at() const { return started_; }
     const std::filesystem::path& scratch() const { return scratch_; }
@@ -84,6 +105,7 @@ class BenchRun {
   private:
     std::filesystem::path scratch_;
     pid_t pid_ = 0;
+    std::optional<int> exit_status_;
     std::chrono::steady_clock::time_point started_;
 };
 
