@@ -53,9 +53,14 @@ Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& req
     platform::SpawnRequest spawn;
     spawn.program = setup.tools.download;
     spawn.search_path = true;
-    spawn.args = {"-L", "--fail", "-s", "-C", "-", "-o"};
+    // Less than one byte a second over the whole limit: the server has stalled.
+    const std::string stall = std::to_string(setup.stall_limit.count());
+    spawn.args = {"-L", "--fail",       "-s",  "-C", "-", "--speed-limit",
+                  "1",  "--speed-time", stall, "-o"};
     spawn.args.push_back(platform::path_to_utf8_lossy(target));
     spawn.args.push_back(request.url);
+    // Killed or crashed, the shell must not leave the tool writing the installer.
+    spawn.end_with_shell = true;
     auto child = platform::spawn(spawn);
     if (!child) return make_error("无法启动下载：" + child.error());
     const long own_id = child->id();
