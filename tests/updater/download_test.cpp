@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -279,6 +280,21 @@ TEST_F(DownloadUpdate, AStalledServerFailsTheDownloadOnceNoByteCameForTheLimit) 
         EXPECT_EQ(answer.error(), kFailed);
         EXPECT_FALSE(slot_.child);
     }
+}
+
+TEST_F(DownloadUpdate, AFullDiskIsSaidAndThePartialFileRemoved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    const auto small = temp_.path() / "small";
+    std::filesystem::create_directory(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,mode=0700"), 0);
+    auto on_small = setup();
+    on_small.temp_dir = small;
+    const auto downloaded = download_update_with(on_small, request("/files/setup.exe"));
+    const bool left = platform::entry_exists(installer_path(small, "0.2.0"));
+    ::umount2(small.c_str(), MNT_DETACH);
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(), "下载失败：磁盘空间不足，请清理磁盘后重试");
+    EXPECT_FALSE(left);
 }
 
 TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {
