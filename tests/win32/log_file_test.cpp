@@ -51,6 +51,18 @@ TEST(Win32LogFile, OthersMayReadWriteAndMoveTheFileWhileItIsHeld) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(Win32LogFile, AFileDeletedWhileHeldIsSeenAsUnlinked) {
+    TempDir dir;
+    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::Checked);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_FALSE(file->unlinked());
+    const auto path = dir / L"logs\\desktop.log";
+    ASSERT_TRUE(MoveFileW(path.c_str(), (dir / L"logs\\moved.log").c_str()));
+    EXPECT_FALSE(file->unlinked());  // a moved file still has its name
+    ASSERT_TRUE(DeleteFileW((dir / L"logs\\moved.log").c_str()));
+    EXPECT_TRUE(file->unlinked());
+}
+
 TEST(Win32LogFile, ALockedFileGivesTheSystemsText) {
     TempDir dir;
     std::filesystem::create_directories(dir / L"logs");
