@@ -201,6 +201,7 @@ void menu_new(MenuCall& m) {
     }
     auto node = make_node(m, arg_or_null(m.call, "options"), *kind, 0);
     if (!node) return m.fail(node.error());
+    if (count_items(**node) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     register_new(m, *node);
     m.call.respond.resolve({{"rid", (*node)->rid}, {"id", (*node)->id}});
 }
@@ -265,6 +266,9 @@ void menu_add(MenuCall& m, std::string_view how) {
     }
     auto items = read_new_items(m, *menu);
     if (!items) return m.fail(items.error());
+    std::size_t count = count_items(**menu);
+    for (const auto& item : *items) count += 1 + count_items(*item);
+    if (count > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     for (auto& item : *items) {
         register_new(m, item);
         insert_child(*menu, at++, item);
@@ -340,6 +344,7 @@ void menu_popup(MenuCall& m, const Caller& caller) {
     GdkWindow* surface = gtk_widget_get_window(window->window);
     if (!surface || !gtk_widget_get_mapped(window->window))
         return m.fail("the window is not shown");
+    if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     GtkWidget* popup = build_menu_shell(*menu, false, nullptr);
     gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);
     g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_later), nullptr);
@@ -362,6 +367,8 @@ void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
     auto menu = read_node(m, "rid", "a menu");
     if (!menu) return m.fail(menu.error());
     if ((*menu)->kind != MenuKind::Menu) return m.fail("only a Menu can be a menu bar");
+    // A submenu shared with another menu may have grown it past the bound since.
+    if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     if (whole_app) {
         set_app_menu(m.bridge, *menu);
         return m.call.respond.resolve(nullptr);

@@ -91,4 +91,13 @@ void update_accelerator(MenuNode& node, const std::optional<Accelerator>& previo
 // True when `item` is `menu` or holds it somewhere below.
 bool contains(const MenuNode& item, const MenuNode& menu);
 
+// The items one menu may hold, those of its submenus included: its widgets are made on the
+// main loop in one go, about half a millisecond an item.
+inline constexpr std::size_t kMaxMenuItems = 1000;
+inline constexpr std::string_view kTooManyItems =
+    "invalid menu items: a menu holds at most 1000 items, those of its submenus included";
+
+// The items below `menu`, counted until there are more than `limit`.
+std::size_t count_items(const MenuNode& menu, std::size_t limit = kMaxMenuItems);
+
 }  // namespace velquin::shell

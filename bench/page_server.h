@@ -1,0 +1,48 @@
+#pragma once
+// For benchmarks that drive the shell from a page: the page served on a loopback port (an
+// origin the shell grants its built-in commands), and a scratch folder for the web view's data.
+#include <libsoup/soup.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/result.h"
+
+namespace velquin::bench {
+
+// Serves `page` (which must outlive the server) at every path; the port, or why it failed.
+inline Result<int> serve_page(const char* page) {
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(
+        server, "/",
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+            const auto* html = static_cast<const char*>(data);
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, html,
+                                             std::char_traits<char>::length(html));
+        },
+        const_cast<char*>(page), nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+        std::string text = error->message;
+        g_error_free(error);
+        return make_error(text);
+    }
+    GSList* uris = soup_server_get_uris(server);
+    const int port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    return port;
+}
+
+// A fresh folder under the system's temporary one that takes the web view's data and cache;
+// empty when none could be made.
+inline std::filesystem::path scratch_data_home(const char* name) {
+    std::string scratch = std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX");
+    if (!mkdtemp(scratch.data())) return {};
+    setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
+    return scratch;
+}
+
+}  // namespace velquin::bench
