@@ -39,6 +39,7 @@ std::uint64_t hand_out(MenuCall& m, const NodePtr& node) {
 
 Json reference(MenuCall& m, const NodePtr& node) {
     std::uint64_t rid = hand_out(m, node);
+    node->handed = true;
     return {{"rid", rid}, {"id", node->id}, {"kind", kind_name(node->kind)}};
 }
 
@@ -95,7 +96,9 @@ Result<NodePtr> item_entry(MenuCall& m, const Json& entry, int depth) {
     } else if (entry.contains("icon")) {
         kind = MenuKind::Icon;
     }
-    return make_node(m, entry, kind, depth + 1);
+    auto node = make_node(m, entry, kind, depth + 1);
+    if (node) (*node)->made_inline = true;
+    return node;
 }
 
 Result<std::vector<NodePtr>> item_entries(MenuCall& m, const Json& items, int depth) {
@@ -213,9 +216,11 @@ void menu_create_default(MenuCall& m) {
         node->kind = MenuKind::Submenu;
         node->text = text;
         node->bridge = m.bridge.weak_from_this();
+        node->made_inline = true;
         for (StandardItem item : items) {
             auto child = make_standard_item(item, product);
             child->bridge = node->bridge;
+            child->made_inline = true;
             node->children.push_back(child);
         }
         return node;
