@@ -197,17 +197,7 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 Result<void> setup(const shell::AppHandle& app) {
     g_app = app;
     g_timeout_add(1, tick, nullptr);
-    auto port = bench::serve_page(kPage);
-    if (!port) return std::move(port).take_error();
-    auto window = shell::state_of(app)->find_window("main");
-    if (!window) return make_error("no main window");
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window->view);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "velquinMemory",
-                                                                           nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::velquinMemory",
-                     G_CALLBACK(on_message), nullptr);
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load), nullptr);
-    return app.navigate("main", "http://127.0.0.1:" + std::to_string(*port) + "/");
+    return bench::open_page(app, kPage, "velquinMemory", on_message, on_load);
 }
 
 }  // namespace
