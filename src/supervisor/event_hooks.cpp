@@ -1,19 +1,26 @@
 #include "supervisor/event_hooks.h"
 
+#include <atomic>
+
 #include "log/log.h"
 #include "supervisor/backend.h"
-#include "updater/update_commands.h"
 
 namespace velquin::supervisor {
 namespace {
 
-// Every end of the shell stops what it started: a running download first, then the backend.
+std::atomic<void (*)()> other_children_stop{nullptr};
+
+// Every end of the shell stops what it started: the other children first, then the backend.
 void stop_children() {
-    updater::cancel_update();
+    if (auto stop = other_children_stop.load()) stop();
     kill_backend();
 }
 
 }  // namespace
+
+void stop_other_children_first(void (*stop)()) {
+    other_children_stop.store(stop);
+}
 
 void on_window_event(const shell::Window& window, shell::WindowEvent event) {
     switch (event) {
