@@ -27,6 +27,7 @@
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
 #include "figures.h"
+#include "page_server.h"
 #include "shell/gtk/app_state.h"
 #include "shell/shell.h"
 
@@ -151,12 +152,6 @@ gboolean on_handler_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
 }
 
-void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
-                                     std::char_traits<char>::length(kPage));
-}
-
 void finish(int code) {
     std::fflush(nullptr);
     std::filesystem::remove_all(g_scratch);
@@ -238,38 +233,15 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 Result<void> setup(const shell::AppHandle& app) {
     g_app = app;
-    SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, "/", serve, nullptr, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-        std::string text = error->message;
-        g_error_free(error);
-        return make_error(text);
-    }
-    GSList* uris = soup_server_get_uris(server);
-    int port = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-
-    auto window = shell::state_of(app)->find_window("main");
-    if (!window) return make_error("no main window");
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window->view);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "velquinBench",
-                                                                           nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::velquinBench",
-                     G_CALLBACK(on_handler_message), nullptr);
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load), nullptr);
-    return app.navigate("main", "http://127.0.0.1:" + std::to_string(port) + "/");
+    return bench::open_page(app, kPage, "velquinBench", on_handler_message, on_load);
 }
 
 }  // namespace
 
 int main() {
     // The web view's profile goes to a scratch folder, not the user's.
-    std::string scratch = (std::filesystem::temp_directory_path() / "velquin-bridge-XXXXXX");
-    if (!mkdtemp(scratch.data())) return 1;
-    g_scratch = scratch;
-    setenv("XDG_DATA_HOME", (scratch + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
+    g_scratch = bench::scratch_data_home("velquin-bridge");
+    if (g_scratch.empty()) return 1;
 
     shell::Builder builder;
     builder.page_command_handler(commands::handle_page_command)

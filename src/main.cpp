@@ -14,6 +14,7 @@
 #include "shell/shell.h"
 #include "supervisor/event_hooks.h"
 #include "supervisor/startup.h"
+#include "updater/update_commands.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int main() {
 
     if (handled_as_second_instance()) return 0;
 
+    supervisor::stop_other_children_first(updater::cancel_update);
     shell::Builder builder;
     builder.page_command_handler(commands::handle_page_command)
         .setup(supervisor::on_setup)

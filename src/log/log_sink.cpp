@@ -32,6 +32,15 @@ void LogSink::write_line(std::string_view message) {
     std::lock_guard guard(lock_);
     if (poisoned_) return;
     try {
+        // Deleted while held (by hand, or with its folder): made again, folder and all, so that
+        // later lines are not written into a file nobody can find. If that fails, they go on
+        // into the old one.
+        if (file_.unlinked()) {
+            if (Result<platform::AppendOnlyFile> again = open_(); again) {
+                file_ = std::move(again).value();
+                line_open_ = false;
+            }
+        }
         std::string line = format_log_line(clock_(), message);
         if (line_open_) line.insert(line.begin(), '\n');
         std::size_t written = 0;

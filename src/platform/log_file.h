@@ -22,10 +22,13 @@ class AppendOnlyFile {
     ~AppendOnlyFile();
 
     // Hands all bytes to the operating system in one request (continued only after a partial
-    // write). Error: the system's description; what was not written is lost. `written`, when
-    // given, receives how many bytes reached the file, also after an error.
+    // write); on Linux a write that the disk has no room for is refused whole. Error: the system's
+    // description; what was not written is lost. `written`, when given, receives how many bytes
+    // reached the file, also after an error.
     Result<void> append(std::string_view bytes, std::size_t* written = nullptr) const;
     bool is_open() const { return native_ != -1; }
+    // Whether the file has lost its last name (deleted, or its folder removed) while held open.
+    bool unlinked() const;
 
   private:
     std::intptr_t native_ = -1;

@@ -160,6 +160,11 @@ std::string normalize(PathStyle style, std::string_view path) {
         return is_bare_drive(r.root) ? r.root + "." : r.root;
     }
     std::string out = r.root;
+    // "C:" left in front of a relative path would make it one on that drive.
+    if (style == PathStyle::Windows && r.root.empty() && kept.front().size() >= 2 &&
+        is_ascii_letter(kept.front()[0]) && kept.front()[1] == ':') {
+        out = std::string(".") + sep;
+    }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) out += sep;
         out += kept[i];

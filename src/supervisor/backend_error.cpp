@@ -42,14 +42,17 @@ void remember_backend_error(std::string_view line) {
     if (LAST_BACKEND_ERROR.text.empty()) LAST_BACKEND_ERROR.text = std::move(stored);
 }
 
-void watch_backend_stderr(platform::PipeReader err) {
-    LineReader lines(std::move(err));
-    for (;;) {
-        Line line = lines.next();
-        if (line.kind != Line::Kind::Text) return;
-        log::log_line("[java-err] " + line.text);
-        remember_backend_error(line.text);
-    }
+void watch_backend_stderr(platform::PipeReader err, std::shared_ptr<StreamEnd> end) {
+    {
+        LineReader lines(std::move(err));
+        for (;;) {
+            Line line = lines.next();
+            if (line.kind != Line::Kind::Text) break;
+            log::log_line("[java-err] " + line.text);
+            remember_backend_error(line.text);
+        }
+    }  // the pipe end is closed before the end is told
+    if (end) end->reached();
 }
 
 std::string with_backend_hint(std::string_view text) {

@@ -1,10 +1,12 @@
 #pragma once
 // LAST_BACKEND_ERROR: the backend error remembered from its standard error.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "platform/process.h"
+#include "supervisor/stream_end.h"
 
 namespace velquin::supervisor {
 
@@ -21,8 +23,9 @@ inline constexpr std::string_view kLockConflictText =
 inline constexpr std::size_t kBackendErrorChars = 160;
 
 // Copies each line of the backend's standard error to the log and remembers its error.
-// Owns the pipe end; ends at the end of the stream, a read error or invalid UTF-8.
-void watch_backend_stderr(platform::PipeReader err);
+// Owns the pipe end; ends at the end of the stream, a read error or invalid UTF-8, and then
+// marks `end` (if given) reached.
+void watch_backend_stderr(platform::PipeReader err, std::shared_ptr<StreamEnd> end = nullptr);
 
 // What one standard-error line does to LAST_BACKEND_ERROR (the watcher's per-line rule).
 void remember_backend_error(std::string_view line);

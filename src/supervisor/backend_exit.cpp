@@ -1,5 +1,6 @@
 #include "supervisor/backend_exit.h"
 
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,7 @@ std::string describe_backend_end(std::optional<int> exit_code) {
 void watch_backend_exit(std::function<void(const std::string& error)> ended) {
     std::optional<platform::ExitWatch> watch;
     std::uint64_t launch = 0;
+    std::shared_ptr<StreamEnd> err_end;
     std::string failure;
     {
         std::lock_guard lock(BACKEND_CHILD.mutex);
@@ -30,12 +32,14 @@ void watch_backend_exit(std::function<void(const std::string& error)> ended) {
         else
             failure = made.error();
         launch = BACKEND_CHILD.launch;
+        err_end = BACKEND_CHILD.stderr_end;
     }
     if (!watch) {
         log::log_line("cannot watch the backend's end: " + failure);
         return;
     }
-    auto body = [watch = std::move(*watch), launch, ended = std::move(ended)]() mutable {
+    auto body = [watch = std::move(*watch), launch, err_end = std::move(err_end),
+                 ended = std::move(ended)]() mutable {
         if (!watch.wait()) return;
         {
             std::lock_guard lock(BACKEND_CHILD.mutex);
@@ -45,6 +49,7 @@ void watch_backend_exit(std::function<void(const std::string& error)> ended) {
             const auto code = child->wait();  // it has ended: this reaps it at once
             log::log_line("backend exited by itself: " + describe_backend_end(code));
         }
+        if (err_end) err_end->wait_for(kHintWait);
         ended(with_backend_hint("后端进程提前退出"));
     };
     try {

@@ -1,15 +1,32 @@
 #include "supervisor/event_hooks.h"
 
+#include <atomic>
+
 #include "log/log.h"
 #include "supervisor/backend.h"
 
 namespace velquin::supervisor {
+namespace {
+
+std::atomic<void (*)()> other_children_stop{nullptr};
+
+// Every end of the shell stops what it started: the other children first, then the backend.
+void stop_children() {
+    if (auto stop = other_children_stop.load()) stop();
+    kill_backend();
+}
+
+}  // namespace
+
+void stop_other_children_first(void (*stop)()) {
+    other_children_stop.store(stop);
+}
 
 void on_window_event(const shell::Window& window, shell::WindowEvent event) {
     switch (event) {
         case shell::WindowEvent::CloseRequested:
             log::log_line("window close requested");
-            kill_backend();
+            stop_children();
             // Any window's close ends the whole application; the close itself goes ahead.
             window.app.exit(0);
             break;
@@ -28,7 +45,7 @@ void on_run_event(const shell::AppHandle& /*app*/, shell::RunEvent event) {
             break;
         case shell::RunEvent::Exit:
             log::log_line("run: Exit");
-            kill_backend();
+            stop_children();
             break;
         default:
             break;
@@ -37,7 +54,7 @@ void on_run_event(const shell::AppHandle& /*app*/, shell::RunEvent event) {
 
 void on_end_request(const shell::AppHandle& app, const shell::EndRequest& request) {
     log::log_line(request.cause);
-    kill_backend();
+    stop_children();
     app.exit(request.exit_code);
 }
 

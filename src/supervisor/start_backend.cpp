@@ -1,7 +1,9 @@
 #include <array>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "common/text.h"
 #include "log/log.h"
 #include "platform/env.h"
 #include "platform/executable.h"
@@ -12,6 +14,7 @@
 #include "supervisor/backend_slot.h"
 #include "supervisor/line_reader.h"
 #include "supervisor/port_line.h"
+#include "supervisor/stream_end.h"
 
 namespace velquin::supervisor {
 namespace {
@@ -37,46 +40,81 @@ bool is_failure_line(std::string_view line) {
            line.find("Application run failed") != std::string_view::npos;
 }
 
+struct HandedOver {
+    platform::PipeReader out;
+    std::shared_ptr<StreamEnd> err_end;
+};
+
 // Puts the child into BACKEND_CHILD, gives its standard error to a watcher, and takes its
 // standard output: three separate holds, so a concurrent kill_backend can come in between.
-Result<platform::PipeReader> hand_over(platform::Child child) {
+Result<HandedOver> hand_over(platform::Child child) {
+    auto err_end = std::make_shared<StreamEnd>();
     std::optional<platform::Child> displaced;
     {
         std::lock_guard lock(BACKEND_CHILD.mutex);
         displaced = std::exchange(BACKEND_CHILD.child, std::move(child));
         ++BACKEND_CHILD.launch;
+        BACKEND_CHILD.stderr_end = err_end;
         // A backend that falls out of the slot would be stopped by nobody and would keep the
         // data files locked; it is told to end (and reaped in the background).
         if (displaced) displaced->terminate();
     }
     displaced.reset();
+    bool watched = false;
     {
         std::lock_guard lock(BACKEND_CHILD.mutex);
         if (BACKEND_CHILD.child && BACKEND_CHILD.child->has_stderr()) {
             auto err = BACKEND_CHILD.child->take_stderr();
             try {
-                std::thread(watch_backend_stderr, std::move(*err)).detach();
+                std::thread(watch_backend_stderr, std::move(*err), err_end).detach();
+                watched = true;
             } catch (const std::system_error&) {
                 // Without a watcher the start goes on; only the hint is lost.
             }
         }
     }
+    if (!watched) err_end->reached();  // nothing will be read: no hint to wait for
     std::optional<platform::PipeReader> out;
     {
         std::lock_guard lock(BACKEND_CHILD.mutex);
         if (BACKEND_CHILD.child) out = BACKEND_CHILD.child->take_stdout();
     }
     if (!out) return make_error("无法读取后端输出");
-    return std::move(*out);
+    return HandedOver{std::move(*out), std::move(err_end)};
 }
 
-Result<std::uint16_t> read_until_ready(platform::PipeReader out, const BackendStart& start) {
-    LineReader lines(std::move(out));
+// After readiness the backend's output still goes to the log, so that its writes never meet a
+// closed pipe; a line that is not valid UTF-8 is logged as well as it can be read.
+void drain_output(LineReader lines) {
+    for (;;) {
+        Line line = lines.next();
+        if (line.kind == Line::Kind::Text)
+            log::log_line("[java] " + line.text);
+        else if (line.kind == Line::Kind::NotUtf8)
+            log::log_line("[java] " + text::to_valid_utf8_lossy(line.text));
+        else
+            return;
+    }
+}
+
+Result<std::uint16_t> ready(LineReader lines, std::uint16_t port) {
+    try {
+        std::thread(drain_output, std::move(lines)).detach();
+    } catch (const std::system_error&) {
+        // Then the output is closed as it used to be: the backend goes on without it.
+    }
+    return port;
+}
+
+Result<std::uint16_t> read_until_ready(HandedOver handed, const BackendStart& start) {
+    LineReader lines(std::move(handed.out));
     const auto deadline = std::chrono::steady_clock::now() + start.deadline;
     const auto& marker = start.ready_marker;
     std::optional<std::uint16_t> port;
-    auto stop_and_fail = [](std::string_view text) -> Result<std::uint16_t> {
+    auto stop_and_fail = [&handed](std::string_view text) -> Result<std::uint16_t> {
         kill_backend();
+        // The backend's last words on its error stream may still be on their way to the log.
+        handed.err_end->wait_for(kHintWait);
         return make_error(with_backend_hint(text));
     };
     for (;;) {
@@ -88,6 +126,8 @@ Result<std::uint16_t> read_until_ready(platform::PipeReader out, const BackendSt
                 return stop_and_fail("后端启动超时");
             case Line::Kind::Failed:
                 return make_error(backend_read_error(line.text));
+            case Line::Kind::NotUtf8:
+                return make_error(backend_read_error(std::string(kNotUtf8Text)));
             case Line::Kind::Text:
                 break;
         }
@@ -98,12 +138,12 @@ Result<std::uint16_t> read_until_ready(platform::PipeReader out, const BackendSt
                 parse_port(std::string_view(text).substr(at + kPortLineText.size()));
             if (!parsed) return make_error("解析后端端口失败：" + text);
             log::log_line("backend ready on port " + std::to_string(*parsed));
-            if (!marker) return *parsed;
+            if (!marker) return ready(std::move(lines), *parsed);
             port = parsed;
         }
         if (marker && port && text.find(*marker) != std::string::npos) {
             log::log_line("restore complete, backend ready on port " + std::to_string(*port));
-            return *port;
+            return ready(std::move(lines), *port);
         }
         if (is_failure_line(text)) return stop_and_fail("后端启动失败");
         if (std::chrono::steady_clock::now() > deadline) return stop_and_fail("后端启动超时");

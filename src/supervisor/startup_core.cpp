@@ -96,6 +96,9 @@ void run_startup_sequence(std::uint64_t ticket, const StartupShell& shell,
         return;
     }
     show_start_error(shell, port.error());
+    // A start that failed on the backend's output leaves it running; when it ends, it is
+    // reaped rather than left a zombie behind the error window.
+    watch_backend_exit([](const std::string&) {});
 }
 
 }  // namespace velquin::supervisor

@@ -1,5 +1,6 @@
 #include "updater/download.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -25,7 +26,10 @@ std::uint64_t installer_length(const std::filesystem::path& target) {
     return stamp ? stamp->size : 0;
 }
 
-enum class Poll { Running, Succeeded, Failed, Cancelled };
+// curl's exit code when it could not write what it received.
+constexpr int kWriteError = 23;
+
+enum class Poll { Running, Succeeded, Failed, WriteFailed, Cancelled };
 
 // One look at the slot under its lock. A slot that no longer holds our tool (a cancel took it,
 // or another download replaced it) ends this download as cancelled rather than polling forever.
@@ -45,7 +49,20 @@ Poll poll_once(DownloadChildSlot& slot, bool cancelled, long own_id) {
     // A tool whose state cannot be asked is given up on: polling it would never end.
     if (!code) stop(std::move(*slot.child));
     slot.child.reset();
-    return code && **code == 0 ? Poll::Succeeded : Poll::Failed;
+    if (code && **code == 0) return Poll::Succeeded;
+    return code && **code == kWriteError ? Poll::WriteFailed : Poll::Failed;
+}
+
+// A file that could not be written to its end is of no use to a resume: it goes, and the
+// answer says why the network was not to blame.
+Error write_failure(const std::filesystem::path& target, std::uint64_t size) {
+    const std::uint64_t have = installer_length(target);
+    std::error_code unknown;
+    const auto space = std::filesystem::space(target.parent_path(), unknown);
+    platform::remove_file(target);
+    if (!unknown && space.available < size - std::min(size, have))
+        return make_error("下载失败：磁盘空间不足，请清理磁盘后重试");
+    return make_error("下载失败：无法写入下载文件，请检查磁盘后重试");
 }
 
 Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& request,
@@ -53,9 +70,14 @@ Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& req
     platform::SpawnRequest spawn;
     spawn.program = setup.tools.download;
     spawn.search_path = true;
-    spawn.args = {"-L", "--fail", "-s", "-C", "-", "-o"};
+    // Less than one byte a second over the whole limit: the server has stalled.
+    const std::string stall = std::to_string(setup.stall_limit.count());
+    spawn.args = {"-L", "--fail",       "-s",  "-C", "-", "--speed-limit",
+                  "1",  "--speed-time", stall, "-o"};
     spawn.args.push_back(platform::path_to_utf8_lossy(target));
     spawn.args.push_back(request.url);
+    // Killed or crashed, the shell must not leave the tool writing the installer.
+    spawn.end_with_shell = true;
     auto child = platform::spawn(spawn);
     if (!child) return make_error("无法启动下载：" + child.error());
     const long own_id = child->id();
@@ -69,6 +91,8 @@ Result<void> run_download(const DownloadSetup& setup, const DownloadRequest& req
                 return make_error(std::string(kCancelled));
             case Poll::Failed:
                 return make_error("下载失败，请检查网络后重试（已下载部分已保留，可直接重试续传）");
+            case Poll::WriteFailed:
+                return write_failure(target, request.size);
             case Poll::Succeeded:
                 return {};
             case Poll::Running:

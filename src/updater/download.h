@@ -1,6 +1,7 @@
 #pragma once
 // The installer download with progress events and resume, its cancel, and its verification.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,9 @@ struct DownloadChildSlot {
 
 using EventEmitter = std::function<void(std::string_view event, shell::Json payload)>;
 
+// A download that receives no byte for this long has stalled and fails.
+inline constexpr std::chrono::seconds kStallLimit{30};
+
 struct DownloadSetup {
     std::filesystem::path temp_dir;
     const platform::SystemTools& tools;
@@ -34,6 +38,7 @@ struct DownloadSetup {
     std::atomic<bool>& cancelled;
     VerifiedInstallers& verified;
     EventEmitter emit;
+    std::chrono::seconds stall_limit = kStallLimit;
 };
 
 struct DownloadRequest {

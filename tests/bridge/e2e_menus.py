@@ -46,6 +46,19 @@ const until = async (f, ms = 20000) => { const end = Date.now() + ms;
   r.help = await call('plugin:menu|set_as_help_menu_for_nsapp', {rid: sub});
 
   const image = (await call('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1})).value;
+  const many = n => Array.from({length: n}, (_, i) => ({text: '项' + i}));
+  r.thousand = await call('plugin:menu|new', {options: {items: many(1000)}});
+  // Items made inline go with their menu's id, unless the page was given theirs.
+  const unseen = (await call('plugin:menu|new', {options: {items: [{text: '甲', items: [
+    {text: '乙'}]}]}})).value.rid;
+  const seen = (await call('plugin:menu|new', {options: {items: [{text: '丙'}]}})).value.rid;
+  const seenItem = (await call('plugin:menu|items', {rid: seen})).value[0].rid;
+  await call('plugin:resources|close', {rid: unseen});
+  await call('plugin:resources|close', {rid: seen});
+  r.freed = [await call('plugin:menu|text', {rid: unseen + 1}),
+             await call('plugin:menu|text', {rid: unseen + 2}),
+             await call('plugin:menu|text', {rid: seenItem})];
+  r.unseen = unseen;
   const e = {};
   const cases = [
     ['unknown', 'plugin:menu|items', {rid: 99999}],
@@ -66,6 +79,8 @@ const until = async (f, ms = 20000) => { const end = Date.now() + ms;
     ['noWindow', 'plugin:menu|popup', {rid: sub, label: 'nowhere'}],
     ['subAsBar', 'plugin:menu|set_as_window_menu', {rid: sub}],
     ['iconNotImage', 'plugin:menu|set_icon', {rid: open, icon: menu}],
+    ['tooMany', 'plugin:menu|new', {options: {items: many(1001)}}],
+    ['tooManyBelow', 'plugin:menu|append', {rid: sub, items: [{text: '深', items: many(996)}]}],
   ];
   for (const [name, cmd, args] of cases) e[name] = await call(cmd, args);
   r.errors = e;
@@ -196,6 +211,14 @@ class MenusTest(unittest.TestCase):
         self.assertEqual(e["noWindow"], err("no window has the label `nowhere`"))
         self.assertEqual(e["subAsBar"], err("only a Menu can be a menu bar"))
         self.assertRegex(e["iconNotImage"]["error"], r"^resource id \d+ is a menu, not an image$")
+        too_many = err("invalid menu items: a menu holds at most 1000 items, those of its "
+                       "submenus included")
+        self.assertEqual(e["tooMany"], too_many)
+        self.assertEqual(e["tooManyBelow"], too_many)
+        self.assertTrue(r["thousand"]["ok"], r["thousand"])
+        self.assertEqual(r["freed"], [err(f"unknown resource id {r['unseen'] + 1}"),
+                                      err(f"unknown resource id {r['unseen'] + 2}"),
+                                      {"ok": True, "value": "丙"}])
         del sub
 
         win = self.app.wait_window("Velquin")

@@ -18,6 +18,7 @@ from pathlib import Path
 
 from harness import Session, wait_for
 from shell_common import NOTICE
+from shell_end import ENDS
 
 CANCELLED = "下载已取消"
 NO_SERVER = "连接更新服务器失败"
@@ -65,6 +66,15 @@ def holding(marker):
         except OSError:
             pass
     return found
+
+
+def running(pid):
+    """Whether the process runs (a zombie has ended)."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
 
 
 def free_port():
@@ -298,6 +308,42 @@ class DownloadAndInstall(UpdateTest):
         wait_for(lambda: [p for p, _ in holding(self.marker)] == [server.proc.pid], 20,
                  what="the program's processes gone")
         self.assertEqual(started.read_text(), "started\n")
+
+
+class DownloadEnds(UpdateTest):
+    """However the shell ends while the download tool runs, the tool ends with it."""
+
+    def test_every_end_stops_the_download_tool(self):
+        servers = set()
+        for end in [*ENDS, "close", "SIGKILL", "SIGSEGV"]:
+            with self.subTest(end=end):
+                s = self.session()
+                www = s.sandbox / "www"
+                (www / "releases").mkdir(parents=True)
+                body = os.urandom(2 * 1024 * 1024)
+                (www / "releases" / "setup.exe").write_bytes(body)
+                server = self.nginx(www, free_port(), rate="8k")
+                servers.add(server.proc.pid)
+                manifest = {"version": "9.9.9",
+                            "url": f"http://127.0.0.1:{server.port}/releases/setup.exe",
+                            "sha256": hashlib.sha256(body).hexdigest(), "size": len(body)}
+                app, page = self.start(s)
+                page.type_manifest(manifest)
+                page.click("download")
+                tool = wait_for(lambda: [p for p, cmd in holding(self.marker)
+                                         if cmd.startswith("curl ")], 30,
+                                what="the download tool")[0]
+                if end == "display":
+                    s.kill_display()
+                elif end == "close":
+                    s.close_window(page.win)
+                else:
+                    os.kill(app.pid, getattr(signal, end))
+                app.wait_exit(30)
+                wait_for(lambda: not running(tool), 10,
+                         what=f"the download tool to end after {end}")
+                wait_for(lambda: {p for p, _ in holding(self.marker)} <= servers, 10,
+                         what=f"nothing of the program left after {end}")
 
 
 class CheckOverTls(UpdateTest):

@@ -61,7 +61,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-TEST(LogOnAFullDisk, AfterSpaceIsFreedEveryWholeLineStartsWithItsTimeStamp) {
+TEST(LogOnAFullDisk, LinesAreWrittenWholeOrNotAtAll) {
     testing::ScratchDir dir;
     TinyFileSystem tiny(dir.path() / "tiny");
     if (!tiny.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << tiny.error();
@@ -79,6 +79,10 @@ TEST(LogOnAFullDisk, AfterSpaceIsFreedEveryWholeLineStartsWithItsTimeStamp) {
                           std::string(static_cast<std::size_t>(i * 37 % 300), 'x'));
         sink.write_line(written.back());
     }
+    // However the space ran out, what is in the file ends with a whole line.
+    const std::string while_full = testing::read_all(tiny.path() / kLogFolderName / kLogFileName);
+    ASSERT_FALSE(while_full.empty());
+    EXPECT_EQ(while_full.back(), '\n');
     fs::remove(tiny.path() / "filler");
     std::vector<std::string> after;
     for (int i = 0; i < 3; ++i) {
@@ -102,7 +106,7 @@ TEST(LogOnAFullDisk, AfterSpaceIsFreedEveryWholeLineStartsWithItsTimeStamp) {
         for (const auto& m : written) fragment = fragment || m.starts_with(message);
         EXPECT_TRUE(fragment) << line;
     }
-    EXPECT_EQ(torn, 1u) << "the disk filled inside a line";
+    EXPECT_EQ(torn, 0u) << "a line was cut where the disk filled";
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{stamp + "after 0", stamp + "after 1", stamp + "after 2"}));

@@ -143,5 +143,24 @@ TEST(LogSinkDeathTest, AnUnopenableFileStopsTheProcess) {
         ::testing::ExitedWithCode(1), ::testing::HasSubstr("无法创建日志文件: Not a directory"));
 }
 
+TEST(LogSink, AFileOrFolderDeletedWhileHeldIsMadeAgain) {
+    testing::ScratchDir dir;
+    LogSink sink(
+        [&] {
+            return open_log_file_at({dir.path(), platform::BaseFolder::Checked});
+        },
+        fixed_clock(5));
+    const fs::path folder = dir.path() / kLogFolderName;
+    sink.write_line("one");
+    fs::remove(folder / kLogFileName);
+    sink.write_line("two");
+    EXPECT_EQ(testing::read_all(folder / kLogFileName), "[5] two\n");
+    fs::remove_all(folder);
+    sink.write_line("three");
+    sink.write_line("four");
+    EXPECT_EQ(testing::read_all(folder / kLogFileName), "[5] three\n[5] four\n");
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+}
+
 }  // namespace
 }  // namespace velquin::log

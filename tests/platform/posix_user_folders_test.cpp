@@ -1,5 +1,6 @@
 // The program's per-user folders on Linux, against the real file system and environment.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,57 @@ TEST(UserFolders, AFolderThatIsNotPrivatelyOursIsRefusedWithItsReason) {
         const auto refused = program_temp_dir("app");
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.error(), folder.string() + ": " + c.reason);
+    }
+}
+
+// A folder nobody may write into: a read-only file system of its own as root, a folder
+// without write permission otherwise.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(fs::path at) : path_(std::move(at)) {
+        fs::create_directories(path_);
+        if (::geteuid() == 0) {
+            mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY, "mode=0700") == 0;
+            reason_ = mounted_ ? "Read-only file system" : "";
+        } else {
+            fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_exec);
+            reason_ = "Permission denied";
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+    }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    fs::path path_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(UserFolders, AFolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
+    testing::ScratchDir dir;
+    const ReadOnlyFolder read_only(dir.path() / "ro");
+    if (read_only.reason().empty()) GTEST_SKIP() << "no read-only file system could be mounted";
+    struct Case {
+        const char* name;
+        fs::path cache;  // XDG_CACHE_HOME
+        fs::path refused;
+    } cases[] = {
+        {"the folder itself", dir.path() / "ro", dir.path() / "ro" / "app"},
+        {"a folder above it", dir.path() / "ro" / "cache" / "deeper",
+         dir.path() / "ro" / "cache" / "deeper"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVariables env({{"XDG_CACHE_HOME", c.cache.string()}});
+        const auto refused = program_temp_dir("app");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), c.refused.string() + ": " + read_only.reason());
     }
 }
 

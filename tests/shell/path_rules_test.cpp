@@ -97,9 +97,19 @@ TEST(PathRules, DirnameExtnameNormalize) {
         {kWindows, "//srv/share/", "\\\\srv\\share\\"},
         {kWindows, "a/b\\c", "a\\b\\c"},
         {kWindows, "/a", "\\a"},
+        // A first part that would read as a drive keeps the relative path relative.
+        {kWindows, ".\\C:\\x", ".\\C:\\x"},
+        {kWindows, ".\\C:", ".\\C:"},
+        {kWindows, "a\\..\\c:x\\", ".\\c:x\\"},
+        {kWindows, ".\\1:\\x", "1:\\x"},  // not a drive letter
+        {kPosix, "./C:/x", "C:/x"},
     };
     for (const auto& c : normalized) {
-        EXPECT_EQ(normalize(c.style, c.path), c.expected) << style_name(c.style) << " " << c.path;
+        const std::string once = normalize(c.style, c.path);
+        EXPECT_EQ(once, c.expected) << style_name(c.style) << " " << c.path;
+        EXPECT_EQ(normalize(c.style, once), once) << style_name(c.style) << " " << c.path;
+        EXPECT_EQ(is_absolute(c.style, once), is_absolute(c.style, c.path))
+            << style_name(c.style) << " " << c.path;
     }
 }
 

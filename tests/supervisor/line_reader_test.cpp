@@ -66,15 +66,41 @@ TEST(LineReader, LineEndingsTable) {
 }
 
 TEST(LineReader, LinesLongerThanTheBufferAndCharactersAcrossItsEdge) {
-    // 8191 bytes, then a three-byte character straddling the first buffer's end; then 1 MiB.
+    // 8191 bytes, then a three-byte character straddling the first buffer's end; then a line
+    // of exactly the longest length kept whole.
     auto printer = print(
         "head -c 8191 /dev/zero | tr '\\0' a; printf '启\\n'; "
-        "head -c 1048576 /dev/zero | tr '\\0' b; printf '\\nend'");
+        "head -c 65536 /dev/zero | tr '\\0' b; printf '\\nend'");
     const auto lines = all_lines(printer.lines);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string(8191, 'a') + "启");
-    EXPECT_EQ(lines[1], std::string(1048576, 'b'));
+    EXPECT_EQ(lines[1], std::string(65536, 'b'));
     EXPECT_EQ(lines[2], "end");
+    printer.child.wait();
+}
+
+TEST(LineReader, LongerLinesKeepTheirFirstPartOnAWholeCharacter) {
+    using velquin::supervisor::kLineCutMarker;
+    const std::string marker(kLineCutMarker);
+    // 65535 bytes and a three-byte character across the limit; then 1 MiB, with an invalid
+    // byte in the part that is dropped; then an ordinary line.
+    auto printer = print(
+        "head -c 65535 /dev/zero | tr '\\0' a; printf '启x\\n'; "
+        "head -c 1048576 /dev/zero | tr '\\0' b; printf '\\377\\nend\\n'");
+    const auto lines = all_lines(printer.lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(65535, 'a') + marker);
+    EXPECT_EQ(lines[1], std::string(65536, 'b') + marker);
+    EXPECT_EQ(lines[2], "end");
+    printer.child.wait();
+}
+
+TEST(LineReader, DeadlinePassesWhileAnEndlessLineKeepsComing) {
+    auto printer = print("exec tr '\\0' x < /dev/zero");
+    const auto started = std::chrono::steady_clock::now();
+    const Line line = printer.lines.next(started + 300ms);
+    EXPECT_EQ(line.kind, Line::Kind::TimedOut);
+    printer.child.terminate();
     printer.child.wait();
 }
 
@@ -82,8 +108,8 @@ TEST(LineReader, InvalidUtf8FailsWithItsDescription) {
     auto printer = print("printf 'good\\nbad \\377\\nafter\\n'");
     EXPECT_EQ(printer.lines.next().text, "good");
     const Line bad = printer.lines.next();
-    EXPECT_EQ(bad.kind, Line::Kind::Failed);
-    EXPECT_EQ(bad.text, "stream did not contain valid UTF-8");
+    EXPECT_EQ(bad.kind, Line::Kind::NotUtf8);
+    EXPECT_EQ(bad.text, "bad \377");
     printer.child.wait();
 }
 

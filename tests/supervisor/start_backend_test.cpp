@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <future>
 #include <thread>
 
 #include "backend_fixture.h"
 #include "supervisor/backend_error.h"
+#include "supervisor/line_reader.h"
 
 namespace sv = velquin::supervisor;
 using namespace std::chrono_literals;
@@ -172,8 +174,71 @@ TEST_F(BackendTest, LongLinesAndLineEndings) {
     ASSERT_TRUE(port) << port.error();
     EXPECT_EQ(*port, 7000);
     const auto lines = log.lines();
-    EXPECT_THAT(lines, Contains("[java] " + std::string(1048576, 'x')));
+    EXPECT_THAT(lines, Contains("[java] " + std::string(sv::kMaxLineBytes, 'x') +
+                                std::string(sv::kLineCutMarker)));
     EXPECT_THAT(lines, Contains("[java] end\r"));
+}
+
+TEST_F(BackendTest, AnEndlessLineIsBoundedAndTheDeadlineStillFires) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* prefix;
+    } cases[] = {
+        {"standard output", "exec tr '\\0' x < /dev/zero", "[java] "},
+        {"standard error", "tr '\\0' x < /dev/zero >&2", "[java-err] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher(c.script);
+        LogTail log;
+        auto starting = std::async(std::launch::async, [&] { return start(std::nullopt, {}, 1s); });
+        const bool answered = starting.wait_for(30s) == std::future_status::ready;
+        if (!answered) sv::kill_backend();
+        const auto result = starting.get();
+        ASSERT_TRUE(answered) << "the deadline never fired";
+        EXPECT_EQ(result.error(), "后端启动超时");
+        for (const auto& line : log.lines()) {
+            EXPECT_LE(line.size(),
+                      std::string(c.prefix).size() + sv::kMaxLineBytes + sv::kLineCutMarker.size());
+        }
+    }
+}
+
+TEST_F(BackendTest, OutputAfterReadinessGoesOnToTheLog) {
+    // sh does not ignore SIGPIPE: a write to a closed pipe would end it.
+    const auto finished = dir / "finished";
+    launcher(
+        "echo 'Tomcat started on port 4321'; sleep 0.3; i=0; "
+        "while [ $i -lt 1000 ]; do echo \"later $i\"; i=$((i+1)); done; printf '\\377\\n'; "
+        "echo last; : > '" +
+        finished.string() + "'; exec sleep 30");
+    LogTail log;
+    ASSERT_EQ(*start(), 4321);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(finished) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(std::filesystem::exists(finished)) << "the backend did not get its lines out";
+    EXPECT_TRUE(sv::backend_held());
+    std::this_thread::sleep_for(200ms);
+    const auto lines = log.lines();
+    EXPECT_THAT(lines, Contains("[java] later 0"));
+    EXPECT_THAT(lines, Contains("[java] later 999"));
+    EXPECT_THAT(lines, Contains("[java] \uFFFD"));
+    EXPECT_THAT(lines, Contains("[java] last"));
+}
+
+TEST_F(BackendTest, TheEarlyExitHintWaitsForTheErrorStream) {
+    // Lines ahead of the error keep the watcher busy after the output has already ended.
+    launcher(
+        "yes 'starting one more part of the context' | head -n 1500 >&2; "
+        "echo 'java.lang.IllegalStateException: port taken' >&2; exit 1");
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        sv::clear_last_backend_error();
+        EXPECT_EQ(start().error(),
+                  "后端进程提前退出。后端异常：java.lang.IllegalStateException: port taken");
+    }
 }
 
 TEST_F(BackendTest, HintCarriesTheRememberedError) {

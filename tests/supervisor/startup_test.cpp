@@ -8,6 +8,7 @@
 
 #include "log_tail.h"
 #include "supervisor/backend.h"
+#include "supervisor/backend_launch.h"
 #include "supervisor/backend_slot.h"
 #include "support.h"
 
@@ -230,4 +231,25 @@ TEST(Startup, BackendLeftInTheSlotIsStoppedBeforeTheNextStart) {
     EXPECT_FALSE(held_at_start);
     EXPECT_THAT(log.lines(), ElementsAre("kill_backend called", "backend killed",
                                          "navigate to http://127.0.0.1:5/"));
+}
+
+TEST(Startup, ABackendLeftBehindAFailedStartIsReapedWhenItEnds) {
+    velquin::test::TempDir dir;
+    velquin::test::write_script(dir / "jre" / "bin" / "java",
+                                "echo 'Tomcat started on port (s): 8080'; sleep 0.3; exit 4");
+    velquin::test::write_file(dir / "app.jar", "");
+    FakeShell shell;
+    run(shell, [&](auto&, auto&, auto&) {
+        sv::BackendStart start;
+        start.resource_dir = dir.path();
+        return sv::launch_backend(start);
+    });
+    ASSERT_EQ(shell.built.size(), 1u);  // the error window is open
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sv::backend_held() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sv::backend_held());
+    // Gone from the process table, not a zombie until the window closes.
+    EXPECT_TRUE(velquin::test::child_processes().empty());
+    sv::kill_backend();
 }

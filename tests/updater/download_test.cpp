@@ -1,5 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -36,6 +41,49 @@ std::string sha256_of(const std::filesystem::path& file) {
     const auto hash = hash_file(platform::system_tools(), file);
     return hash.ok() && *hash ? **hash : std::string();
 }
+
+// A loopback server that takes every connection, sends `opening` and then nothing more,
+// holding the connection open until it is destroyed.
+class StalledServer {
+  public:
+    explicit StalledServer(std::string opening) : opening_(std::move(opening)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        accepting_ = std::thread([this] {
+            for (;;) {
+                const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0) return;
+                (void)::write(connection, opening_.data(), opening_.size());
+                connections_.push_back(connection);
+            }
+        });
+    }
+    StalledServer(const StalledServer&) = delete;
+    StalledServer& operator=(const StalledServer&) = delete;
+    ~StalledServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (accepting_.joinable()) accepting_.join();
+        ::close(listener_);
+        for (const int c : connections_) ::close(c);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/setup.exe"; }
+
+  private:
+    std::string opening_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread accepting_;
+    std::vector<int> connections_;
+};
 
 class DownloadUpdate : public ::testing::Test {
   protected:
@@ -198,6 +246,55 @@ TEST_F(DownloadUpdate, AServerFaultKeepsThePartialFile) {
     ASSERT_FALSE(downloaded.ok());
     EXPECT_EQ(downloaded.error(), kFailed);
     EXPECT_EQ(testing::read_all(target()), "part");
+}
+
+TEST_F(DownloadUpdate, AStalledServerFailsTheDownloadOnceNoByteCameForTheLimit) {
+    struct Case {
+        const char* name;
+        std::string opening;
+    } cases[] = {
+        {"accepts and sends nothing", ""},
+        {"stops in the middle of the body",
+         "HTTP/1.1 200 OK\r\nContent-Length: 307200\r\n\r\n" + std::string(1000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::remove_file(target());
+        StalledServer server(c.opening);
+        auto stalled = request("/files/setup.exe");
+        stalled.url = server.url();
+        auto with_limit = setup();
+        with_limit.stall_limit = 2s;
+        const auto started = std::chrono::steady_clock::now();
+        auto running = std::async(std::launch::async,
+                                  [&] { return download_update_with(with_limit, stalled); });
+        const bool answered = running.wait_for(30s) == std::future_status::ready;
+        if (!answered) cancel_download(slot_, cancelled_);
+        const auto answer = running.get();
+        ASSERT_TRUE(answered) << "the download waited on a server that sends nothing";
+        std::printf("stalled download answered after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count()));
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error(), kFailed);
+        EXPECT_FALSE(slot_.child);
+    }
+}
+
+TEST_F(DownloadUpdate, AFullDiskIsSaidAndThePartialFileRemoved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    const auto small = temp_.path() / "small";
+    std::filesystem::create_directory(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,mode=0700"), 0);
+    auto on_small = setup();
+    on_small.temp_dir = small;
+    const auto downloaded = download_update_with(on_small, request("/files/setup.exe"));
+    const bool left = platform::entry_exists(installer_path(small, "0.2.0"));
+    ::umount2(small.c_str(), MNT_DETACH);
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(), "下载失败：磁盘空间不足，请清理磁盘后重试");
+    EXPECT_FALSE(left);
 }
 
 TEST_F(DownloadUpdate, RefusesPageInputBeforeAnythingRuns) {

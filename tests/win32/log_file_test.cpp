@@ -51,6 +51,18 @@ TEST(Win32LogFile, OthersMayReadWriteAndMoveTheFileWhileItIsHeld) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Wine does not report a file deleted while held as such (no pending delete, one link): only
+// that a held file, moved or not, is not taken for deleted can be shown here.
+TEST(Win32LogFile, AHeldFileMovedOrNotIsNotTakenForDeleted) {
+    TempDir dir;
+    auto file = p::open_append_only(dir.path(), "logs", "desktop.log", p::BaseFolder::Checked);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_FALSE(file->unlinked());
+    const auto path = dir / L"logs\\desktop.log";
+    ASSERT_TRUE(MoveFileW(path.c_str(), (dir / L"logs\\moved.log").c_str()));
+    EXPECT_FALSE(file->unlinked());  // a moved file still has its name
+}
+
 TEST(Win32LogFile, ALockedFileGivesTheSystemsText) {
     TempDir dir;
     std::filesystem::create_directories(dir / L"logs");

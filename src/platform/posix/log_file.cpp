@@ -1,6 +1,7 @@
 #include "platform/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,9 +58,24 @@ AppendOnlyFile::~AppendOnlyFile() {
 }
 
 Result<void> AppendOnlyFile::append(std::string_view bytes, std::size_t* written) const {
-    if (const int code = posix::write_all(static_cast<int>(native_), bytes, written))
+    const int fd = static_cast<int>(native_);
+    // Room for the whole write is taken first, so that a full disk loses the write whole
+    // rather than leaving the start of a line without its end.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(bytes.size())) != 0 &&
+        errno == ENOSPC) {
+        if (written) *written = 0;
+        return make_error(system_error_text(ENOSPC));
+    }
+    if (const int code = posix::write_all(fd, bytes, written))
         return make_error(system_error_text(code));
     return {};
+}
+
+bool AppendOnlyFile::unlinked() const {
+    struct stat st {};
+    return ::fstat(static_cast<int>(native_), &st) == 0 && st.st_nlink == 0;
 }
 
 Result<AppendOnlyFile> open_append_only(const std::filesystem::path& base, std::string_view folder,

@@ -17,14 +17,21 @@ Error folder_error(const std::filesystem::path& folder, const std::string& why) 
     return make_error(path_to_utf8_lossy(folder) + ": " + why);
 }
 
-// Makes the folder and every missing folder above it, each with mode 0700; errors are left
-// to whoever opens it next.
-void make_folders_0700(const std::filesystem::path& folder) {
+// Makes the folder and every missing folder above it, each with mode 0700. The first error
+// number of a folder that could not be made (0: none), for whoever opens it next to report:
+// the open alone would only say that the folder does not exist.
+int make_folders_0700(const std::filesystem::path& folder) {
     struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return 0;
     const auto parent = folder.parent_path();
-    if (parent != folder) make_folders_0700(parent);
-    ::mkdir(folder.c_str(), 0700);
+    const int above = parent != folder ? make_folders_0700(parent) : 0;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return above ? above : errno;
+    return above;
+}
+
+// Why `folder` cannot be opened: the reason it could not be made, when that is why it is missing.
+int open_error(int open_code, int make_code) {
+    return open_code == ENOENT && make_code != 0 ? make_code : open_code;
 }
 
 }  // namespace
@@ -40,16 +47,18 @@ Result<void> check_private_folder(int folder_fd, const std::filesystem::path& sh
 
 Result<Descriptor> open_private_folder(const std::filesystem::path& base, std::string_view name) {
     const std::filesystem::path folder = base / std::string(name);
-    make_folders_0700(base);
+    const int base_made = make_folders_0700(base);
     Descriptor base_fd(
         ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (base_fd.get() < 0) return folder_error(base, system_error_text(errno));
+    if (base_fd.get() < 0)
+        return folder_error(base, system_error_text(open_error(errno, base_made)));
     const std::string folder_name(name);
-    ::mkdirat(base_fd.get(), folder_name.c_str(), 0700);
+    const int made =
+        ::mkdirat(base_fd.get(), folder_name.c_str(), 0700) != 0 && errno != EEXIST ? errno : 0;
     Descriptor folder_fd(::openat(base_fd.get(), folder_name.c_str(),
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder_fd.get() < 0) {
-        const int code = errno;
+        const int code = open_error(errno, made);
         struct stat st {};
         const bool link =
             ::fstatat(base_fd.get(), folder_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -53,6 +53,16 @@ Result<void> AppendOnlyFile::append(std::string_view bytes, std::size_t* written
     return {};
 }
 
+bool AppendOnlyFile::unlinked() const {
+    // Asking for the standard information needs no access right beyond the append.
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(native_), FileStandardInfo, &info,
+                                      sizeof info)) {
+        return false;
+    }
+    return info.DeletePending || info.NumberOfLinks == 0;
+}
+
 Result<AppendOnlyFile> open_append_only(const std::filesystem::path& base, std::string_view folder,
                                         std::string_view file, BaseFolder kind) {
     const std::filesystem::path dir = base / path_from_utf8(folder);

@@ -39,6 +39,7 @@ std::uint64_t hand_out(MenuCall& m, const NodePtr& node) {
 
 Json reference(MenuCall& m, const NodePtr& node) {
     std::uint64_t rid = hand_out(m, node);
+    node->handed = true;
     return {{"rid", rid}, {"id", node->id}, {"kind", kind_name(node->kind)}};
 }
 
@@ -95,7 +96,9 @@ Result<NodePtr> item_entry(MenuCall& m, const Json& entry, int depth) {
     } else if (entry.contains("icon")) {
         kind = MenuKind::Icon;
     }
-    return make_node(m, entry, kind, depth + 1);
+    auto node = make_node(m, entry, kind, depth + 1);
+    if (node) (*node)->made_inline = true;
+    return node;
 }
 
 Result<std::vector<NodePtr>> item_entries(MenuCall& m, const Json& items, int depth) {
@@ -201,6 +204,7 @@ void menu_new(MenuCall& m) {
     }
     auto node = make_node(m, arg_or_null(m.call, "options"), *kind, 0);
     if (!node) return m.fail(node.error());
+    if (count_items(**node) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     register_new(m, *node);
     m.call.respond.resolve({{"rid", (*node)->rid}, {"id", (*node)->id}});
 }
@@ -212,9 +216,11 @@ void menu_create_default(MenuCall& m) {
         node->kind = MenuKind::Submenu;
         node->text = text;
         node->bridge = m.bridge.weak_from_this();
+        node->made_inline = true;
         for (StandardItem item : items) {
             auto child = make_standard_item(item, product);
             child->bridge = node->bridge;
+            child->made_inline = true;
             node->children.push_back(child);
         }
         return node;
@@ -265,6 +271,9 @@ void menu_add(MenuCall& m, std::string_view how) {
     }
     auto items = read_new_items(m, *menu);
     if (!items) return m.fail(items.error());
+    std::size_t count = count_items(**menu);
+    for (const auto& item : *items) count += 1 + count_items(*item);
+    if (count > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     for (auto& item : *items) {
         register_new(m, item);
         insert_child(*menu, at++, item);
@@ -340,6 +349,7 @@ void menu_popup(MenuCall& m, const Caller& caller) {
     GdkWindow* surface = gtk_widget_get_window(window->window);
     if (!surface || !gtk_widget_get_mapped(window->window))
         return m.fail("the window is not shown");
+    if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     GtkWidget* popup = build_menu_shell(*menu, false, nullptr);
     gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);
     g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_later), nullptr);
@@ -362,6 +372,8 @@ void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
     auto menu = read_node(m, "rid", "a menu");
     if (!menu) return m.fail(menu.error());
     if ((*menu)->kind != MenuKind::Menu) return m.fail("only a Menu can be a menu bar");
+    // A submenu shared with another menu may have grown it past the bound since.
+    if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     if (whole_app) {
         set_app_menu(m.bridge, *menu);
         return m.call.respond.resolve(nullptr);

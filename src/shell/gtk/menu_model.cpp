@@ -424,6 +424,26 @@ void update_accelerator(MenuNode& node, const std::optional<Accelerator>& previo
     });
 }
 
+std::vector<std::uint64_t> inline_item_ids(const MenuNode& menu) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& child : menu.children) {
+        if (!child->made_inline || child->handed) continue;
+        if (child->rid) ids.push_back(child->rid);
+        const auto below = inline_item_ids(*child);
+        ids.insert(ids.end(), below.begin(), below.end());
+    }
+    return ids;
+}
+
+std::size_t count_items(const MenuNode& menu, std::size_t limit) {
+    std::size_t count = 0;
+    for (const auto& child : menu.children) {
+        if (count > limit) break;
+        count += 1 + count_items(*child, limit - std::min(limit, count));
+    }
+    return count;
+}
+
 bool contains(const MenuNode& item, const MenuNode& menu) {
     if (&item == &menu) return true;
     return std::any_of(item.children.begin(), item.children.end(),

@@ -51,6 +51,8 @@ struct MenuNode : Resource {
     StandardItem standard = StandardItem::Separator;
     std::vector<std::shared_ptr<MenuNode>> children;  // of a menu or submenu
     std::uint64_t rid = 0;                            // the id it was last handed out under
+    bool made_inline = false;  // from options inside the call that made or filled its menu
+    bool handed = false;       // its id has been given to the page in a reference
     std::weak_ptr<BridgeState> bridge;
 
     // The widgets that show it: for an item its menu items; for a menu the menu shells; for a
@@ -88,7 +90,20 @@ void update_checked(MenuNode& node);
 void set_menu_icon(MenuNode& node, const Image* image);
 void update_accelerator(MenuNode& node, const std::optional<Accelerator>& previous);
 
+// The ids of the items below `menu` that were made inline with it and never given to the
+// page: the page cannot close them, so they go with the menu's own id.
+std::vector<std::uint64_t> inline_item_ids(const MenuNode& menu);
+
 // True when `item` is `menu` or holds it somewhere below.
 bool contains(const MenuNode& item, const MenuNode& menu);
+
+// The items one menu may hold, those of its submenus included: its widgets are made on the
+// main loop in one go, about half a millisecond an item.
+inline constexpr std::size_t kMaxMenuItems = 1000;
+inline constexpr std::string_view kTooManyItems =
+    "invalid menu items: a menu holds at most 1000 items, those of its submenus included";
+
+// The items below `menu`, counted until there are more than `limit`.
+std::size_t count_items(const MenuNode& menu, std::size_t limit = kMaxMenuItems);
 
 }  // namespace velquin::shell

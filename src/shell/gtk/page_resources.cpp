@@ -3,6 +3,7 @@
 
 #include "shell/args.h"
 #include "shell/gtk/menu_bars.h"
+#include "shell/gtk/menu_model.h"
 
 namespace velquin::shell {
 
@@ -27,12 +28,17 @@ bool resources_command(BridgeState& bridge, const Caller& caller, std::string_vi
         call.respond.reject(rid.error());
         return true;
     }
-    auto closed = bridge.resources.close(owner_of(bridge, caller), *rid);
+    const ResourceOwner owner = owner_of(bridge, caller);
+    std::vector<std::uint64_t> with_it;
+    if (auto menu = bridge.resources.find_as<MenuNode>(owner, *rid, "a menu"))
+        with_it = inline_item_ids(**menu);
+    auto closed = bridge.resources.close(owner, *rid);
     if (!closed) {
         call.respond.reject(closed.error());
-    } else {
-        call.respond.resolve(nullptr);
+        return true;
     }
+    for (const std::uint64_t id : with_it) (void)bridge.resources.close(owner, id);
+    call.respond.resolve(nullptr);
     return true;
 }
 

@@ -57,6 +57,7 @@ Result<std::shared_ptr<MenuNode>> read_menu(TrayCall& t, const Json& value) {
     }
     auto menu = t.bridge.resources.find_as<MenuNode>(t.owner, value.get<std::uint64_t>(), "a menu");
     if (menu && !(*menu)->has_items()) return make_error("a tray icon's menu must be a menu");
+    if (menu && count_items(**menu) > kMaxMenuItems) return make_error(std::string(kTooManyItems));
     return menu;
 }
 
