@@ -22,7 +22,7 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 int main() {
     using namespace velquin;
 
-    if (handled_as_second_instance()) return 0;
+    if (auto code = single_instance_exit()) return *code;
 
     shell::Builder builder;
     builder.page_command_handler(commands::handle_page_command)
