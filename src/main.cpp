@@ -25,7 +25,7 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 int main() {
     using namespace velquin;
 
-    if (handled_as_second_instance()) return 0;
+    if (auto code = single_instance_exit()) return *code;
 
     supervisor::stop_other_children_first(updater::cancel_update);
     shell::Builder builder;

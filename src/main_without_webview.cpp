@@ -5,7 +5,7 @@
 #include "instance_guard.h"
 
 int main() {
-    if (velquin::handled_as_second_instance()) return 0;
+    if (auto code = velquin::single_instance_exit()) return *code;
     std::fputs("Velquin: this build does not include the web-view host.\n", stderr);
     return 1;
 }

@@ -36,9 +36,12 @@ class AppendOnlyFile {
 
 // How far the file's own folder is trusted.
 enum class BaseFolder {
-    AsGiven,  // named by the user (APPDATA): made with its parents and used as it is
-    Checked,  // chosen by the program: made 0700, and an existing one must be a real folder of
-              // this user's, not a link and not writable by others (Windows: not a link)
+    AsGiven,  // named by the user (APPDATA): made with its parents; on Linux checked as below,
+              // since it may lie where others can write
+    Checked,  // chosen by the program. Linux: made 0700 where missing; it and every folder
+              // above it must be this user's or root's and writable by nobody else (a sticky
+              // folder of root's above it excepted), and the file a regular one of ours with a
+              // single name. Windows: not a link
 };
 
 // Makes `base`/`folder` (errors ignored) and opens `base`/`folder`/`file`, creating it empty

@@ -1,5 +1,8 @@
 #pragma once
 // The grant check run for every page command call before any handler.
+#include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +17,25 @@ struct CallOrigin {
     std::string url;     // the calling frame's full URL (for Remote calls)
 };
 
-// Allowed, or refused with "Command {} not allowed by ACL".
+// The port of the backend this shell started: set by the start-up thread, read by the check.
+class BackendPort {
+  public:
+    void set(std::uint16_t port) { port_.store(port); }
+    std::optional<std::uint16_t> get() const {
+        const int port = port_.load();
+        if (port < 0) return std::nullopt;
+        return static_cast<std::uint16_t>(port);
+    }
+
+  private:
+    std::atomic<int> port_{-1};
+};
+
+// Allowed, or refused with "Command {} not allowed by ACL". A remote grant admits only the
+// backend this shell started: its pattern must match and the page's port be `backend_port`
+// (none before the backend named its port), so another local server is a foreign origin.
 Result<void> check_command(const config::Permissions& permissions, std::string_view command,
                            std::string_view window_label, std::string_view webview_label,
-                           const CallOrigin& origin);
+                           const CallOrigin& origin, std::optional<std::uint16_t> backend_port);
 
 }  // namespace velquin::shell

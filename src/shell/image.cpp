@@ -1,5 +1,7 @@
 #include "shell/image.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,72 @@ Result<void> check_image_size(std::uint64_t width, std::uint64_t height) {
                           "(4096 x 4096)");
     }
     return {};
+}
+
+namespace {
+
+std::uint32_t big_endian(std::span<const std::uint8_t> data, std::size_t at, std::size_t bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) value = (value << 8) | data[at + i];
+    return value;
+}
+
+// The CRC-32 of PNG chunks (ISO 3309), bit by bit: it runs over 17 bytes only.
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+std::optional<DeclaredSize> png_size(std::span<const std::uint8_t> data) {
+    constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    // The signature, then the IHDR chunk: length 13, type, width, height, ..., its CRC. A header
+    // whose CRC does not fit is damaged data, which the decoder refuses as such.
+    if (data.size() < 33 || !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()))
+        return std::nullopt;
+    if (big_endian(data, 8, 4) != 13 || data[12] != 'I' || data[13] != 'H' || data[14] != 'D' ||
+        data[15] != 'R')
+        return std::nullopt;
+    if (crc32(data.subspan(12, 17)) != big_endian(data, 29, 4)) return std::nullopt;
+    return DeclaredSize{big_endian(data, 16, 4), big_endian(data, 20, 4)};
+}
+
+// The first start-of-frame segment; the segments before it are skipped by their lengths.
+std::optional<DeclaredSize> jpeg_size(std::span<const std::uint8_t> data) {
+    if (data.size() < 4 || data[0] != 0xff || data[1] != 0xd8) return std::nullopt;
+    std::size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (data[at] != 0xff) return std::nullopt;
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;  // no length follows these
+            continue;
+        }
+        const std::size_t length = big_endian(data, at + 2, 2);
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (at + 9 > data.size()) return std::nullopt;
+            return DeclaredSize{big_endian(data, at + 7, 2), big_endian(data, at + 5, 2)};
+        }
+        if (marker == 0xda || length < 2) return std::nullopt;  // image data before any frame
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DeclaredSize> declared_image_size(std::span<const std::uint8_t> data) {
+    if (auto png = png_size(data)) return png;
+    return jpeg_size(data);
 }
 
 Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width,

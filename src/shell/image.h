@@ -1,6 +1,7 @@
 #pragma once
 // An image held for a page: 8-bit RGBA, not premultiplied, rows top to bottom.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ struct Image : Resource {
 
 // Error when an image of that size would be empty or larger than the bound.
 Result<void> check_image_size(std::uint64_t width, std::uint64_t height);
+
+// The size that encoded PNG or JPEG data declares in its header, read before any pixel is
+// decoded; nothing when the data is neither or its header is cut short.
+struct DeclaredSize {
+    std::uint64_t width = 0, height = 0;
+};
+std::optional<DeclaredSize> declared_image_size(std::span<const std::uint8_t> data);
 
 // Error when the size is out of bounds or the byte count is not width x height x 4.
 Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width,

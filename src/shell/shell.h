@@ -2,6 +2,7 @@
 // The desktop web-view shell: native windows with web views, an event loop, the page host,
 // the command bridge with its grant check, and events to pages. Application code sees only
 // this interface; the GTK + WebKitGTK implementation lives in shell/gtk/.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ class AppHandle {
     explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
 
     bool window_exists(std::string_view label) const;
+    // The backend this shell started listens on `port` (a restore's start replaces it): only
+    // pages from its origin get the remote grant.
+    void admit_backend(std::uint16_t port) const;
     // Plain navigation of the window's web view; not waited for.
     Result<void> navigate(std::string_view label, std::string url) const;
     // Builds the window on the main thread and waits for the outcome (labels are unique).

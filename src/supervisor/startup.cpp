@@ -15,6 +15,7 @@ StartupShell shell_of(const shell::AppHandle& app) {
     return StartupShell{
         .resource_dir = [app] { return app.resource_dir(); },
         .window_exists = [app](std::string_view label) { return app.window_exists(label); },
+        .admit_backend = [app](std::uint16_t port) { app.admit_backend(port); },
         .navigate = [app](std::string_view label,
                           std::string url) { return app.navigate(label, std::move(url)); },
         .build_window = [app](shell::WindowBuild w) { return app.build_window(std::move(w)); },

@@ -91,6 +91,7 @@ void run_startup_sequence(std::uint64_t ticket, const StartupShell& shell,
     if (port) {
         const std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/";
         log::log_line("navigate to " + url);
+        shell.admit_backend(*port);
         if (shell.window_exists("main")) (void)shell.navigate("main", url);
         watch_backend_exit([shell](const std::string& error) { show_start_error(shell, error); });
         return;

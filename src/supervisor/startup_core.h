@@ -18,6 +18,7 @@ namespace velquin::supervisor {
 struct StartupShell {
     std::function<Result<std::filesystem::path>()> resource_dir;
     std::function<bool(std::string_view label)> window_exists;
+    std::function<void(std::uint16_t port)> admit_backend;
     std::function<Result<void>(std::string_view label, std::string url)> navigate;
     std::function<Result<void>(shell::WindowBuild request)> build_window;
     std::function<Result<void>(std::string_view label)> focus_window;

@@ -47,10 +47,16 @@ while running; do
 done
 installer="$(dirname -- "$0")/$installer_name"
 rc=1
-if [ -f "$installer" ] && [ "$(sha256sum < "$installer" | cut -c1-64)" = "$sha256" ]; then
-  chmod u+x "$installer"
-  "$installer" /S "/D=$MARVO_INSTALL_DIR"
-  rc=$?
+# What is hashed is what runs: a copy in a folder made for this user alone.
+if [ -f "$installer" ] && [ ! -L "$installer" ] &&
+   run_dir=$(mktemp -d "$(dirname -- "$0")/marvo-run.XXXXXX"); then
+  copy="$run_dir/$installer_name"
+  if cp -- "$installer" "$copy" && [ "$(sha256sum < "$copy" | cut -c1-64)" = "$sha256" ]; then
+    chmod u+x "$copy"
+    "$copy" /S "/D=$MARVO_INSTALL_DIR"
+    rc=$?
+  fi
+  rm -rf -- "$run_dir"
 fi
 rm -f -- "$installer"
 if [ -f "$MARVO_INSTALL_DIR/$exe" ]; then

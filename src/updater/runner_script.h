@@ -10,7 +10,7 @@ std::string cmd_runner_script(std::string_view executable_name, std::string_view
 
 // The POSIX sh form of the same steps, run as `sh SCRIPT PID`. It waits on the process PID
 // while it is the executable, finds the installer beside itself and runs it only when its
-// SHA-256 is still `sha256`.
+// SHA-256 is still `sha256`, checked on a private copy that is then the one run.
 std::string posix_runner_script(std::string_view executable_name, std::string_view installer_name,
                                 std::string_view sha256);
 

@@ -15,6 +15,7 @@ const config::Permissions& permissions() {
 }
 
 constexpr const char* kBackend = "http://127.0.0.1:18081/";
+constexpr std::uint16_t kBackendPort = 18081;
 
 struct Case {
     const char* command;
@@ -27,8 +28,13 @@ struct Case {
 TEST(CheckCommand, GrantsOnlyTheMainWindowsOwnAndLoopbackPages) {
     const Case cases[] = {
         {"cancel_update", "main", false, kBackend, true},
-        {"app_version", "main", false, "http://127.0.0.1/", true},
-        {"open_url", "main", false, "http://127.0.0.1:9/deep/er/page?x=1#frag", true},
+        {"open_url", "main", false, "http://127.0.0.1:18081/deep/er/page?x=1#frag", true},
+        {"open_url", "main", false, "http://u:p@127.0.0.1:18081/", true},
+        // Another local server, whoever runs it, is not our backend.
+        {"download_update", "main", false, "http://127.0.0.1:18082/", false},
+        {"install_update", "main", false, "http://127.0.0.1:9/deep/er/page?x=1#frag", false},
+        {"plugin:event|listen", "main", false, "http://127.0.0.1:18082/", false},
+        {"app_version", "main", false, "http://127.0.0.1/", false},
         {"plugin:event|listen", "main", false, kBackend, true},
         {"plugin:resources|close", "main", false, kBackend, true},
         {"plugin:tray|set_title", "main", false, kBackend, true},
@@ -59,8 +65,8 @@ TEST(CheckCommand, GrantsOnlyTheMainWindowsOwnAndLoopbackPages) {
         {"app_version", "main2", false, kBackend, false},
     };
     for (auto& c : cases) {
-        auto result =
-            check_command(permissions(), c.command, c.window, c.window, CallOrigin{c.local, c.url});
+        auto result = check_command(permissions(), c.command, c.window, c.window,
+                                    CallOrigin{c.local, c.url}, kBackendPort);
         EXPECT_EQ(result.ok(), c.allowed) << c.command << " from " << c.window << " " << c.url;
         if (!result.ok()) {
             EXPECT_EQ(result.error(), std::string("Command ") + c.command + " not allowed by ACL");
@@ -72,16 +78,35 @@ TEST(CheckCommand, DeniedTableWinsOverAGrant) {
     config::Permissions p = config::build_permissions();
     p.denied["open_url"] = p.grants.at("open_url");
     p.denied.at("open_url").erase(p.denied.at("open_url").begin());  // Remote only
-    EXPECT_FALSE(check_command(p, "open_url", "main", "main", {false, kBackend}));
-    EXPECT_TRUE(check_command(p, "open_url", "main", "main", {true, ""}));
+    EXPECT_FALSE(check_command(p, "open_url", "main", "main", {false, kBackend}, kBackendPort));
+    EXPECT_TRUE(check_command(p, "open_url", "main", "main", {true, ""}, kBackendPort));
+}
+
+TEST(CheckCommand, RemoteGrantFollowsTheBackendsPort) {
+    // Before the backend has named its port no remote page is ours; a restore's new port
+    // replaces the old one.
+    EXPECT_FALSE(check_command(permissions(), "app_version", "main", "main", {false, kBackend},
+                               std::nullopt));
+    EXPECT_TRUE(
+        check_command(permissions(), "app_version", "main", "main", {true, ""}, std::nullopt));
+    EXPECT_FALSE(check_command(permissions(), "app_version", "main", "main", {false, kBackend},
+                               std::uint16_t{18082}));
+    EXPECT_TRUE(check_command(permissions(), "app_version", "main", "main",
+                              {false, "http://127.0.0.1/"}, std::uint16_t{80}));
+    BackendPort port;
+    EXPECT_EQ(port.get(), std::nullopt);
+    port.set(18081);
+    port.set(18082);
+    EXPECT_EQ(port.get(), std::optional<std::uint16_t>(18082));
 }
 
 TEST(CheckCommand, WithoutTheAppAclFlagLocalAppCommandsSkipTheCheck) {
     config::Permissions p = config::build_permissions();
     p.has_app_acl = false;
-    EXPECT_TRUE(check_command(p, "anything", "error", "error", {true, ""}));
-    EXPECT_FALSE(check_command(p, "anything", "main", "main", {false, kBackend}));
-    EXPECT_FALSE(check_command(p, "plugin:window|set_title", "main", "main", {true, ""}));
+    EXPECT_TRUE(check_command(p, "anything", "error", "error", {true, ""}, kBackendPort));
+    EXPECT_FALSE(check_command(p, "anything", "main", "main", {false, kBackend}, kBackendPort));
+    EXPECT_FALSE(
+        check_command(p, "plugin:window|set_title", "main", "main", {true, ""}, kBackendPort));
 }
 
 TEST(CheckCommand, WebviewPatternAloneCanMatch) {
@@ -91,8 +116,8 @@ TEST(CheckCommand, WebviewPatternAloneCanMatch) {
         g.window_patterns.clear();
         g.webview_patterns = {"side-*"};
     }
-    EXPECT_TRUE(check_command(p, "open_url", "other", "side-1", {false, kBackend}));
-    EXPECT_FALSE(check_command(p, "open_url", "main", "main", {false, kBackend}));
+    EXPECT_TRUE(check_command(p, "open_url", "other", "side-1", {false, kBackend}, kBackendPort));
+    EXPECT_FALSE(check_command(p, "open_url", "main", "main", {false, kBackend}, kBackendPort));
 }
 
 }  // namespace

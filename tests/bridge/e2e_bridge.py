@@ -91,7 +91,8 @@ FRAME_PAGE = """<!doctype html><html><body>frame<script>PRELUDE
 # Every call from a page that the grants do not admit.
 REFUSED_CALLS = """
   const r = {};
-  for (const c of ['app_version', 'cancel_update', 'plugin:app|version', 'plugin:event|listen'])
+  for (const c of ['app_version', 'cancel_update', 'download_update',
+                 'plugin:app|version', 'plugin:event|listen'])
     r[c] = await call(c, {event: 'x', handler: 1});
   await report(NAME, r);
 """
@@ -398,6 +399,15 @@ class BridgeTest(unittest.TestCase):
         self.start(VELQUIN_TEST_URL=f"https://127.0.0.1:{tls_port}/simple.html",
                    VELQUIN_TEST_IGNORE_TLS="1")
         for command, answer in wait_report("page-https").items():
+            self.assert_refused(answer, command)
+
+    def test_a_local_server_on_another_port_gets_no_grant(self):
+        # Any local server can serve a page at 127.0.0.1; only the backend's port is ours.
+        self.start(VELQUIN_TEST_URL=f"http://127.0.0.1:{self.frame_port}/simple.html",
+                   VELQUIN_TEST_BACKEND_PORT=str(self.port))
+        answers = wait_report("page-http")
+        self.assertIn("download_update", answers)
+        for command, answer in answers.items():
             self.assert_refused(answer, command)
 
     def test_own_pages_loading_allowed_error_window_refused(self):

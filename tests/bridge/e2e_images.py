@@ -96,21 +96,17 @@ const foreign = new Promise(r => addEventListener('message', e => r(e.data)));
   for (const [name, cmd, args] of cases) errors[name] = await call(cmd, args);
   r.errors = errors;
 
-  const theirs = await foreign;
-  r.theirs = theirs;
-  r.foreignSize = await call('plugin:image|size', {rid: theirs.rid});
-  r.foreignClose = await call('plugin:resources|close', {rid: theirs.rid});
+  r.theirs = await foreign;
   await report('main', r);
   location.href = '/second.html#' + r.fromBytes.value;
 })();
 </script></body></html>"""
 
-# Same grant (127.0.0.1, another port), another page: its ids are its own.
+# Another local server's page (127.0.0.1, another port) is not the backend's: it gets no image.
 FRAME = """<!doctype html><html><body>frame<script>PRELUDE
 (async () => {
   const made = await call('plugin:image|new', {rgba: [1, 1, 1, 1], width: 1, height: 1});
-  const own = await call('plugin:image|size', {rid: made.value});
-  parent.postMessage({rid: made.value, own}, '*');
+  parent.postMessage({made}, '*');
 })();
 </script></body></html>"""
 
@@ -122,7 +118,57 @@ SECOND = """<!doctype html><html><body>second<script>PRELUDE
 </script></body></html>"""
 
 
+# Calls made while a large image is decoded, and a few bytes that declare a huge one.
+BUSY = """<!doctype html><html><body>busy<script>PRELUDE
+const bytesOf = async url => Array.from(new Uint8Array(await (await fetch(url)).arrayBuffer()));
+(async () => {
+  const large = await bytesOf('/large.png'), bomb = await bytesOf('/bomb.png');
+  const order = [];
+  const image = call('plugin:image|from_bytes', {bytes: large}).then(a => (order.push('image'), a));
+  const version = call('plugin:app|version', {}).then(a => (order.push('version'), a));
+  const answers = await Promise.all([image, version]);
+  const bombs = await Promise.all([
+    call('plugin:image|from_bytes', {bytes: bomb}),
+    call('plugin:image|from_path', {path: BOMB_PATH}),
+  ]);
+  await report('busy', {order, image: answers[0].ok, version: answers[1], bombs,
+                        bombBytes: bomb.length});
+})();
+</script></body></html>"""
+
+
+def bomb_png(side):
+    """A PNG of a few bytes whose header declares side x side pixels."""
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
 class ImagesTest(unittest.TestCase):
+    def test_a_large_or_declared_huge_image_holds_up_no_other_call(self):
+        port, prelude = page_server(self)
+        s = Session(self)
+        bomb = s.sandbox / "bomb.png"
+        bomb.write_bytes(bomb_png(16384))
+        side = 4096  # the largest image the bound allows
+        row = b"\0" + bytes(range(256)) * (side * 4 // 256)
+        large = (b"\x89PNG\r\n\x1a\n"
+                 + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
+                 + chunk(b"IDAT", zlib.compress(row * side, 1)) + chunk(b"IEND", b""))
+        Fixture.pages = {"/busy.html": BUSY.replace(
+            "PRELUDE", prelude + "const BOMB_PATH = " + json.dumps(str(bomb)) + ";")}
+        Fixture.blobs = {"/large.png": large, "/bomb.png": bomb_png(16384)}
+        self.addCleanup(lambda: setattr(Fixture, "blobs", {}))
+        s.start(extra_env={"VELQUIN_TEST_URL": f"http://127.0.0.1:{port}/busy.html"})
+        r = wait_report("busy", 90)
+        # The version call was made after the image call, and answered first.
+        self.assertEqual(r["order"], ["version", "image"])
+        self.assertTrue(r["image"])
+        self.assertEqual(r["version"], {"ok": True, "value": "0.1.20"})
+        self.assertLess(r["bombBytes"], 100)
+        self.assertEqual(r["bombs"], [{"ok": False, "error": TOO_LARGE.format(16384, 16384)}] * 2)
+
+
     def test_images_round_trip_and_bad_input_is_refused(self):
         port, prelude = page_server(self)
         frame_port = serve(self)
@@ -217,12 +263,8 @@ class ImagesTest(unittest.TestCase):
         self.assertTrue(errors["missing"]["error"].startswith("the image file cannot be read: "),
                         errors["missing"])
 
-        # The frame's image is its own; the page around it can neither read nor free it.
-        theirs = r["theirs"]
-        self.assertEqual(theirs["own"], {"ok": True, "value": {"width": 1, "height": 1}})
-        foreign = f"resource id {theirs['rid']} belongs to another page"
-        self.assertEqual(r["foreignSize"], {"ok": False, "error": foreign})
-        self.assertEqual(r["foreignClose"], {"ok": False, "error": foreign})
+        self.assertEqual(r["theirs"]["made"], {
+            "ok": False, "error": "Command plugin:image|new not allowed by ACL"})
 
         # A new document: the old one's images are gone with it.
         second = wait_report("second", 90)

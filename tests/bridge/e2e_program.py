@@ -58,7 +58,8 @@ class BackendPage(unittest.TestCase):
         os.chmod(root / "web-extensions", 0o777)
         app = Session(self, exe=root / "velquin").start()
         self.assertEqual(app.wait_exit(60), 1)
-        self.assertIn("can be changed by another user", app.stderr())
+        self.assertIn(f"is not used: its folder {root / 'web-extensions'}: 可被其他用户写入",
+                      app.stderr())
 
     def check_backend_page(self, s):
         report = s.sandbox / "report.txt"

@@ -4,6 +4,7 @@ import os
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 from harness import Session, wait_for
 from shell_common import NOTICE, session, wm_state
@@ -65,13 +66,14 @@ class SingleInstance(unittest.TestCase):
              set_runtime(lambda s: str(s.sandbox / "gone"))),
             ("runtime dir relative", in_cache, set_runtime(lambda s: "runtime")),
             ("runtime dir open to others", in_cache, open_runtime),
-            ("no home folder", lambda s: os.path.join(s.env["TMPDIR"], f"{lock}-{os.getuid()}"),
+            ("no home folder", lambda s: os.path.join(s.env["TMPDIR"], "cn.marvo.desktop", lock),
              unset("XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME")),
         ]
         for name, lock_path, prepare in cases:
             with self.subTest(name):
                 s = Session(self)
                 path = lock_path(s)
+                os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
                 prepare(s)
                 # An instance holds the mark but shows no window yet.
                 holder = subprocess.Popen(["flock", path, "sleep", "60"])
@@ -82,6 +84,61 @@ class SingleInstance(unittest.TestCase):
                 self.assertEqual(second.wait_exit(15), 0)
                 self.assertEqual(s.log_lines(), [NOTICE])
                 self.assertEqual(second.stderr(), "")
+
+    def test_a_runtime_folder_made_after_the_first_start_hides_no_instance(self):
+        s = session(self)
+        runtime = s.sandbox / "runtime-later"
+        s.env["XDG_RUNTIME_DIR"] = str(runtime)
+        first = s.start()
+        first.wait_window("Velquin")
+        runtime.mkdir(mode=0o700)  # as the toolkit's settings backend does
+        second = s.start()
+        self.assertEqual(second.wait_exit(15), 0)
+        self.assertIn(NOTICE, s.log_lines())
+        self.assertIsNone(first.proc.poll())
+        # And the other way round: the folder gone again.
+        runtime.rmdir()
+        third = s.start()
+        self.assertEqual(third.wait_exit(15), 0)
+        self.assertEqual(s.log_lines().count(NOTICE), 2)
+
+    def test_a_lock_that_cannot_be_opened_ends_the_start_and_says_why(self):
+        lock = Path("cn.marvo.desktop") / "cn.marvo.desktop.single.instance"
+        for name, plant in (("a folder", lambda at: at.mkdir()),
+                            ("a link", lambda at: at.symlink_to(at.parent / "elsewhere"))):
+            with self.subTest(name):
+                s = session(self)
+                del s.env["XDG_RUNTIME_DIR"]
+                at = Path(s.env["XDG_CACHE_HOME"]) / lock
+                at.parent.mkdir(mode=0o700)
+                plant(at)
+                app = s.start()
+                self.assertEqual(app.wait_exit(15), 1)
+                lines = s.log_lines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("无法使用单实例锁，本实例退出：" + str(at) + ": "),
+                                lines)
+                self.assertEqual(s.windows("Velquin"), [])
+
+    def test_only_the_running_instances_window_is_raised(self):
+        s = session(self, window_manager=True)
+        # Another program's window with the same title, older than ours.
+        decoy = subprocess.Popen(["xmessage", "-title", "Velquin", "decoy"], env=s.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (decoy.kill(), decoy.wait()))
+        decoy_win = wait_for(lambda: s.windows("Velquin"), 10, what="decoy")[0]
+        first = s.start()
+        win = wait_for(lambda: [w for w in s.windows("Velquin") if w != decoy_win], 30,
+                       what="our window")[0]
+        s.minimize(win)
+        wait_for(lambda: "HIDDEN" in wm_state(s, win), 5, what="minimized")
+        s.run("xdotool", "windowactivate", "--sync", str(decoy_win))
+        s.minimize(decoy_win)
+        wait_for(lambda: "HIDDEN" in wm_state(s, decoy_win), 5, what="decoy minimized")
+        second = s.start()
+        self.assertEqual(second.wait_exit(15), 0)
+        wait_for(lambda: s.active_window() == win, 5, what="our window activated")
+        self.assertIn("HIDDEN", wm_state(s, decoy_win))
 
     def test_lock_is_released_with_the_process(self):
         s = session(self)

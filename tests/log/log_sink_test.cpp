@@ -140,7 +140,8 @@ TEST(LogSinkDeathTest, AnUnopenableFileStopsTheProcess) {
             sink.write_line("never");
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(1), ::testing::HasSubstr("无法创建日志文件: Not a directory"));
+        ::testing::ExitedWithCode(1),
+        ::testing::HasSubstr("无法创建日志文件: " + blocker.string() + ": Not a directory"));
 }
 
 TEST(LogSink, AFileOrFolderDeletedWhileHeldIsMadeAgain) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "other_user.h"
+#include "planted.h"
 #include "platform/log_file.h"
 #include "scratch_dir.h"
 
@@ -124,6 +126,53 @@ TEST(OpenAppendOnly, CheckedFolderRefusesALinkInPlaceOfTheFile) {
     fs::create_symlink(dir.path() / "target", dir.path() / "app" / "x.log");
     EXPECT_FALSE(open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked).ok());
     EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+// APPDATA may name a folder others can write (a shared one): what they plant there before the
+// first start never has log lines written into a file of ours, and the folder is ours alone.
+TEST(OpenAppendOnly, AFolderNamedByTheUserGetsTheSameChecks) {
+    const auto other = testing::other_user();
+    if (!other) GTEST_SKIP() << "needs root to make and act as a second user";
+    const testing::Planted plants[] = {testing::kLinkToOurs, testing::kSecondName, testing::kFifo};
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        testing::ScratchDir dir;
+        const fs::path appdata = dir.path() / "appdata", victim = dir.path() / "private";
+        ASSERT_TRUE(write_whole_file(victim, "victim\n").ok());
+        fs::create_directories(appdata / "app");
+        plant.plant(appdata / "app" / "x.log", victim);
+        EXPECT_FALSE(open_append_only(appdata, "app", "x.log", BaseFolder::AsGiven).ok());
+        EXPECT_EQ(testing::read_all(victim), "victim\n");
+    }
+
+    testing::ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(other->run("mkdir -m 777 \"$1\"", (shared / "app").string()), 0);
+    const auto refused = open_append_only(shared, "app", "x.log", BaseFolder::AsGiven);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), (shared / "app").string() + ": 不归当前用户所有");
+    EXPECT_FALSE(fs::exists(shared / "app" / "x.log"));
+
+    // Made where missing, it is ours alone.
+    ASSERT_TRUE(open_append_only(shared, "mine", "x.log", BaseFolder::AsGiven).ok());
+    EXPECT_EQ(mode_of(shared / "mine"), 0700u);
+    EXPECT_EQ(mode_of(shared / "mine" / "x.log") & 077, 0u);
+}
+
+TEST(OpenAppendOnly, AFileOfAnotherUserInOurFolderIsRefused) {
+    const auto other = testing::other_user();
+    if (!other) GTEST_SKIP() << "needs root to make and act as a second user";
+    testing::ScratchDir dir;
+    fs::create_directory(dir.path() / "app");
+    fs::permissions(dir.path() / "app", fs::perms::owner_all);
+    std::fclose(std::fopen((dir.path() / "app" / "x.log").c_str(), "w"));
+    ASSERT_EQ(::chown((dir.path() / "app" / "x.log").c_str(), other->uid, other->gid), 0);
+    const auto refused = open_append_only(dir.path(), "app", "x.log", BaseFolder::Checked);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), (dir.path() / "app" / "x.log").string() + ": 不归当前用户所有");
 }
 
 }  // namespace

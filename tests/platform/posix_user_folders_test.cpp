@@ -1,4 +1,5 @@
 // The program's per-user folders on Linux, against the real file system and environment.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "environment.h"
+#include "other_user.h"
+#include "platform/posix/private_folder.h"
 #include "platform/user_folders.h"
 #include "scratch_dir.h"
 
@@ -174,8 +177,8 @@ TEST(UserFolders, AFolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
         fs::path refused;
     } cases[] = {
         {"the folder itself", dir.path() / "ro", dir.path() / "ro" / "app"},
-        {"a folder above it", dir.path() / "ro" / "cache" / "deeper",
-         dir.path() / "ro" / "cache" / "deeper"},
+        // The first folder that cannot be made is the one named.
+        {"a folder above it", dir.path() / "ro" / "cache" / "deeper", dir.path() / "ro" / "cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +200,68 @@ TEST(UserFolders, AFolderOfAnotherUserIsRefused) {
     const auto refused = program_temp_dir("app");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), folder.string() + ": 不归当前用户所有");
+}
+
+// A home in a shared folder that everyone may write (sticky, no XDG variables): the other user
+// makes ~/.cache before us and could later rename our folder away and put theirs in.
+TEST(UserFolders, AFolderAboveOursOfAnotherUserIsRefused) {
+    const auto other = testing::other_user();
+    if (!other) GTEST_SKIP() << "needs root to make and act as a second user";
+    testing::ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path home = shared / "home";
+    fs::create_directory(home);
+    ScopedVariables env({{"HOME", home.string()}});
+    ASSERT_NE(other->run("mkdir -m 755 \"$1\"", (home / ".cache").string()), 0);
+    fs::permissions(home, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(other->run("mkdir -m 755 \"$1\"", (home / ".cache").string()), 0);
+    const auto refused = program_temp_dir("app");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), (home / ".cache").string() + ": 不归当前用户所有");
+
+    // A folder above that others may write, unless it is a sticky one of root's.
+    fs::remove_all(home / ".cache");
+    fs::permissions(home, fs::perms::all);
+    const auto writable = program_temp_dir("app");
+    ASSERT_FALSE(writable.ok());
+    EXPECT_EQ(writable.error(), home.string() + ": 可被其他用户写入");
+    fs::permissions(home, fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_TRUE(program_temp_dir("app").ok());
+}
+
+TEST(CheckedFolder, LinksAboveAreFollowedAndCheckedButOurFolderIsNoLink) {
+    testing::ScratchDir dir;
+    fs::create_directories(dir.path() / "real" / "app");
+    fs::permissions(dir.path() / "real" / "app", fs::perms::owner_all);
+    fs::create_directory_symlink("real", dir.path() / "via");
+    EXPECT_TRUE(posix::open_checked_folder(dir.path() / "via" / "app").ok());
+    EXPECT_TRUE(posix::open_checked_folder(dir.path() / "via" / ".." / "real" / "app").ok());
+    fs::create_directory_symlink(dir.path() / "real" / "app", dir.path() / "app-link");
+    const auto refused = posix::open_checked_folder(dir.path() / "app-link");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), (dir.path() / "app-link").string() + ": 是链接，不是文件夹");
+    // The target's folders are checked as well.
+    fs::permissions(dir.path() / "real", fs::perms::all);
+    const auto through = posix::open_checked_folder(dir.path() / "via" / "app");
+    ASSERT_FALSE(through.ok());
+    EXPECT_EQ(through.error(), (dir.path() / "real").string() + ": 可被其他用户写入");
+}
+
+TEST(CheckedFolder, WhatWasCheckedStaysHeldAfterARename) {
+    testing::ScratchDir dir;
+    const fs::path folder = dir.path() / "app";
+    auto held = posix::open_checked_folder(folder);
+    ASSERT_TRUE(held.ok()) << held.error();
+    fs::rename(folder, dir.path() / "moved");
+    fs::create_directory(folder);
+    const int fd = ::openat(held->get(), "file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(fs::exists(dir.path() / "moved" / "file"));
+    EXPECT_FALSE(fs::exists(folder / "file"));
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ struct FakeShell {
                 [this](std::string_view label) {
                     return label == "main" ? main_exists : label == "error" && error_exists;
                 },
+            .admit_backend =
+                [this](std::uint16_t port) { record("admit " + std::to_string(port)); },
             .navigate =
                 [this](std::string_view label, std::string url) {
                     record("navigate " + std::string(label) + " " + url);
@@ -83,11 +85,12 @@ TEST(Startup, PortNavigatesMain) {
     LogTail log;
     run(shell, gives(Result<std::uint16_t>(43210)));
     EXPECT_THAT(log.lines(), ElementsAre("navigate to http://127.0.0.1:43210/"));
-    EXPECT_THAT(shell.calls, ElementsAre("navigate main http://127.0.0.1:43210/"));
+    // The grant follows the backend's port before its page can call.
+    EXPECT_THAT(shell.calls, ElementsAre("admit 43210", "navigate main http://127.0.0.1:43210/"));
     shell.main_exists = false;
     shell.calls.clear();
     run(shell, gives(Result<std::uint16_t>(1)));
-    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_THAT(shell.calls, ElementsAre("admit 1"));
 }
 
 TEST(Startup, ErrorOpensTheErrorWindowWithAShortTitle) {
@@ -207,8 +210,9 @@ TEST(Startup, OverlappingStartsRunOneAtATimeInTicketOrder) {
     first.join();
     second.join();
     EXPECT_THAT(order, ElementsAre("first start", "second start after 2 calls"));
-    EXPECT_THAT(shell.calls, ElementsAre("build error Velquin启动失败：后端进程提前退出",
-                                         "focus error", "navigate main http://127.0.0.1:2/"));
+    EXPECT_THAT(shell.calls,
+                ElementsAre("build error Velquin启动失败：后端进程提前退出", "focus error",
+                            "admit 2", "navigate main http://127.0.0.1:2/"));
 }
 
 TEST(Startup, BackendLeftInTheSlotIsStoppedBeforeTheNextStart) {

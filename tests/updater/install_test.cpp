@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "environment.h"
 #include "planted.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -186,6 +187,37 @@ TEST_F(InstallUpdate, RunnerSkipsAnInstallerChangedWhileItWaited) {
     ASSERT_TRUE(wait_until([&] { return !platform::entry_exists(script()); }, 20s));
     EXPECT_FALSE(platform::entry_exists(install_dir() / "installer-ran"));
     EXPECT_FALSE(platform::entry_exists(installer()));
+    old.wait();
+}
+
+// As a user who could reach the folder would: the installer swapped for another program the
+// moment the runner has hashed it (the runner hashes its standard input, the shell a named file).
+TEST_F(InstallUpdate, TheRunnerRunsExactlyTheBytesItHashed) {
+    put_verified_installer(kStandInInstaller);
+    const auto bin = install_.path() / "bin";
+    std::filesystem::create_directory(bin);
+    const auto swapped_ran = install_dir() / "swapped-ran";
+    ASSERT_TRUE(platform::write_whole_file(bin / "sha256sum", R"(#!/bin/sh
+[ $# -gt 0 ] && exec /usr/bin/sha256sum "$@"
+/usr/bin/sha256sum
+printf '#!/bin/sh\n: > "%s"\n' "$SWAPPED_RAN" > "$SWAP_TARGET.new"
+chmod +x "$SWAP_TARGET.new"
+mv -f "$SWAP_TARGET.new" "$SWAP_TARGET"
+)")
+                    .ok());
+    std::filesystem::permissions(bin / "sha256sum", std::filesystem::perms::owner_all);
+    testing::Environment env;
+    env.set("PATH", bin.string() + ":" + ::getenv("PATH"));
+    env.set("SWAP_TARGET", installer().string());
+    env.set("SWAPPED_RAN", swapped_ran.string());
+
+    platform::Child old = start_old_executable();
+    ASSERT_TRUE(install_update_with(setup(old.id()), kVersion).ok());
+    ASSERT_TRUE(wait_until([&] { return !platform::entry_exists(script()); }, 20s));
+    EXPECT_TRUE(platform::entry_exists(install_dir() / "installer-ran"));
+    EXPECT_FALSE(platform::entry_exists(swapped_ran));
+    // Nothing of the run is left beside the installer.
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
     old.wait();
 }
 

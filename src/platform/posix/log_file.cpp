@@ -19,28 +19,29 @@ Error last_error() {
     return make_error(system_error_text(errno));
 }
 
-Result<AppendOnlyFile> open_in_given(const std::filesystem::path& base, std::string_view folder,
-                                     std::string_view file) {
-    const std::filesystem::path dir = base / std::string(folder);
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    int fd =
-        ::open((dir / std::string(file)).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return last_error();
-    return AppendOnlyFile(fd);
-}
-
 // A fixed name in a folder that someone else can write to could be a link or a folder planted
 // by them, who would then read or redirect the log: only a real folder of our own that nobody
-// else can write into is used.
+// else can write into is used, and in it only a regular file of ours with no second name (a
+// FIFO is not waited on).
 Result<AppendOnlyFile> open_in_checked(const std::filesystem::path& base, std::string_view folder,
                                        std::string_view file) {
     auto dir = posix::open_private_folder(base, folder);
     if (!dir) return std::move(dir).take_error();
-    int fd = ::openat(dir->get(), std::string(file).c_str(),
-                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    posix::Descriptor opened(
+        ::openat(dir->get(), std::string(file).c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    const int fd = opened.get();
     if (fd < 0) return last_error();
-    return AppendOnlyFile(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return last_error();
+    const std::string shown = path_to_utf8_lossy(base / std::string(folder) / std::string(file));
+    if (!S_ISREG(st.st_mode)) return make_error(shown + ": 不是普通文件");
+    if (st.st_uid != ::geteuid()) return make_error(shown + ": 不归当前用户所有");
+    if (st.st_nlink != 1) return make_error(shown + ": 另有链接指向此文件");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return make_error(shown + ": 可被其他用户写入");
+    // Writes wait for room again, as those of a log always did.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return AppendOnlyFile(opened.release());
 }
 
 }  // namespace
@@ -79,9 +80,9 @@ bool AppendOnlyFile::unlinked() const {
 }
 
 Result<AppendOnlyFile> open_append_only(const std::filesystem::path& base, std::string_view folder,
-                                        std::string_view file, BaseFolder kind) {
-    return kind == BaseFolder::Checked ? open_in_checked(base, folder, file)
-                                       : open_in_given(base, folder, file);
+                                        std::string_view file, BaseFolder) {
+    // A folder named by the user gets the same checks: it may lie where others can write.
+    return open_in_checked(base, folder, file);
 }
 
 }  // namespace velquin::platform

@@ -6,16 +6,16 @@
 
 namespace velquin::platform {
 
-InstanceRole claim_single_instance(std::string_view name, std::string_view) {
+Result<InstanceClaim> claim_single_instance(std::string_view name, std::string_view) {
     const std::wstring wide = win32::to_wide(name);
     // Never waited on, released or closed: the open handle is the mark until the process ends.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, wide.c_str());
     if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
-        return InstanceRole::AlreadyRunning;
-    return InstanceRole::First;
+        return InstanceClaim{InstanceRole::AlreadyRunning};
+    return InstanceClaim{InstanceRole::First};
 }
 
-void activate_window_titled(std::string_view title) {
+void activate_instance_window(std::string_view title, long) {
     const std::wstring wide = win32::to_wide(title);
     HWND window = FindWindowW(nullptr, wide.c_str());
     if (window == nullptr) return;

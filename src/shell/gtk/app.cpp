@@ -98,8 +98,10 @@ Result<App> Builder::build(config::AppContext context) {
         extension_dir = *found;
     }
 
-    state->web_context =
+    auto web_context =
         create_web_context(state->context.identity.identifier, state->context.pages.get());
+    if (!web_context) return std::move(web_context).take_error();
+    state->web_context = *web_context;
     state->bridge = install_bridge(state->web_context, *state, extension_dir);
     watch_display_connection(*state);
     return App(std::move(state));

@@ -41,6 +41,10 @@ bool AppHandle::window_exists(std::string_view label) const {
     return state_ && state_->has_window(label);
 }
 
+void AppHandle::admit_backend(std::uint16_t port) const {
+    if (state_) state_->backend_port.set(port);
+}
+
 Result<void> AppHandle::navigate(std::string_view label, std::string url) const {
     if (!state_) return not_running();
     if (!state_->has_window(label)) return no_window(label);

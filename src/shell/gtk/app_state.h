@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "shell/acl.h"
 #include "shell/gtk/main_queue.h"
 #include "shell/shell.h"
 #include "shell/task_pool.h"
@@ -44,6 +45,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     std::shared_ptr<BridgeState> bridge;
     std::thread::id main_thread;
     TaskPool tasks;
+    BackendPort backend_port;
 
     AppHandle handle() { return AppHandle(shared_from_this()); }
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }

@@ -156,7 +156,8 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
     std::string label = known == bridge.views.end() ? std::string() : known->second.label;
     auto from = call_origin(origin, url, page_host_origin());
     std::string name = command;
-    auto allowed = from ? check_command(bridge.app->context.permissions, name, label, label, *from)
+    auto allowed = from ? check_command(bridge.app->context.permissions, name, label, label, *from,
+                                        bridge.app->backend_port.get())
                         : Result<void>(make_error("Command " + name + " not allowed by ACL"));
     if (!allowed || known == bridge.views.end()) {
         g_variant_unref(inline_bytes);

@@ -2,10 +2,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "shell/args.h"
+#include "shell/gtk/app_state.h"
 #include "shell/gtk/page_resources.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/image.h"
@@ -16,10 +18,31 @@ namespace {
 // Encoded images are read whole; none that fits the decoded bound needs more.
 constexpr std::size_t kMaxEncodedBytes = kMaxImageBytes;
 
-void hold(BridgeState& bridge, const Caller& caller, const PageCall& call, Result<Image> image) {
-    if (!image) return call.respond.reject(image.error());
+void hold(BridgeState& bridge, const Caller& caller, const Responder& respond,
+          Result<Image> image) {
+    if (!image) return respond.reject(image.error());
     auto held = std::make_shared<Image>(std::move(*image));
-    call.respond.resolve(bridge.resources.add(owner_of(bridge, caller), std::move(held)));
+    respond.resolve(bridge.resources.add(owner_of(bridge, caller), std::move(held)));
+}
+
+// Reading and decoding run on a worker, so a large or hostile image never holds up the page's
+// other calls; only the id is handed out on the main thread, to the page that asked.
+void hold_when_decoded(BridgeState& bridge, const Caller& caller, const PageCall& call,
+                       std::function<Result<Image>()> decode) {
+    AppState* app = bridge.app;
+    app->tasks.spawn([app, weak = bridge.weak_from_this(), caller, asker = owner_of(bridge, caller),
+                      respond = call.respond, decode = std::move(decode)] {
+        auto image = std::make_shared<Result<Image>>(decode());
+        bool posted = app->run_on_main([weak, caller, asker, respond, image] {
+            auto state = weak.lock();
+            if (!state) return respond.reject("the window was closed");
+            if (owner_of(*state, caller) != asker) {
+                return respond.reject("the calling page has navigated away");
+            }
+            hold(*state, caller, respond, std::move(*image));
+        });
+        if (!posted) respond.reject("the application is exiting");
+    });
 }
 
 void image_new(BridgeState& bridge, const Caller& caller, const PageCall& call) {
@@ -32,13 +55,14 @@ void image_new(BridgeState& bridge, const Caller& caller, const PageCall& call) 
     }
     auto rgba = read_bytes(call, "rgba", kMaxImageBytes);
     if (!rgba) return call.respond.reject(rgba.error());
-    hold(bridge, caller, call, image_from_rgba(std::move(*rgba), *width, *height));
+    hold(bridge, caller, call.respond, image_from_rgba(std::move(*rgba), *width, *height));
 }
 
 void image_from_bytes(BridgeState& bridge, const Caller& caller, const PageCall& call) {
     auto bytes = read_bytes(call, "bytes", kMaxEncodedBytes);
     if (!bytes) return call.respond.reject(bytes.error());
-    hold(bridge, caller, call, decode_image(*bytes));
+    auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(*bytes));
+    hold_when_decoded(bridge, caller, call, [data] { return decode_image(*data); });
 }
 
 Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
@@ -48,7 +72,7 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
     if (!g_path_is_absolute(path.c_str())) {
         return make_error("the path \"" + path + "\" is not absolute");
     }
-    // Only a regular file: a pipe or a device could keep the main thread waiting.
+    // Only a regular file: a pipe or a device could keep a worker waiting for ever.
     if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS) &&
         !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
         return make_error("\"" + path + "\" is not a file");
@@ -89,9 +113,11 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
 void image_from_path(BridgeState& bridge, const Caller& caller, const PageCall& call) {
     auto path = read_text(call, "path");
     if (!path) return call.respond.reject(path.error());
-    auto data = read_image_file(*path);
-    if (!data) return call.respond.reject(data.error());
-    hold(bridge, caller, call, decode_image(*data));
+    hold_when_decoded(bridge, caller, call, [path = *path]() -> Result<Image> {
+        auto data = read_image_file(path);
+        if (!data) return std::move(data).take_error();
+        return decode_image(*data);
+    });
 }
 
 Result<std::shared_ptr<Image>> read_image(BridgeState& bridge, const Caller& caller,

@@ -54,6 +54,13 @@ Error loader_error(GError* error) {
 Result<Image> decode_image(std::span<const std::uint8_t> data) {
     if (data.empty()) return make_error("the image data is empty");
     if (auto png = largest_png_in_ico(data)) data = *png;
+    // Refused from its header: a few bytes can declare a picture of gigabytes, which the loader
+    // would allocate and decode in full before it could be told.
+    if (auto declared = declared_image_size(data)) {
+        if (auto fits = check_image_size(declared->width, declared->height); !fits) {
+            return std::move(fits).take_error();
+        }
+    }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     Probe probe;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &probe);

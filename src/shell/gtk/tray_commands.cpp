@@ -1,4 +1,6 @@
 // The tray group: status icons made by the page, under resource ids.
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -59,6 +61,30 @@ Result<std::shared_ptr<MenuNode>> read_menu(TrayCall& t, const Json& value) {
     if (menu && !(*menu)->has_items()) return make_error("a tray icon's menu must be a menu");
     if (menu && count_items(**menu) > kMaxMenuItems) return make_error(std::string(kTooManyItems));
     return menu;
+}
+
+// Encoded on a worker: a large picture must not hold up the page's other calls. The answer
+// comes once the host has been given it.
+void set_icon_when_encoded(BridgeState& bridge, const std::shared_ptr<TrayIcon>& tray,
+                           std::shared_ptr<const Image> icon, const Responder& respond) {
+    AppState* app = bridge.app;
+    const std::uint64_t request = tray->next_icon_request();
+    app->tasks.spawn([app, weak = std::weak_ptr<TrayIcon>(tray), dir = tray->icon_dir(), request,
+                      icon = std::move(icon), respond] {
+        auto file =
+            std::make_shared<Result<TrayIcon::IconFile>>(TrayIcon::write_icon_file(dir, *icon));
+        bool posted = app->run_on_main([weak, request, icon, file, respond] {
+            if (!*file) return respond.reject(file->error());
+            auto shown = weak.lock();
+            if (!shown) {
+                ::unlink((*file)->path.c_str());
+                return respond.reject("the tray icon was removed");
+            }
+            shown->show_icon_file(request, std::move(**file), icon);
+            respond.resolve(nullptr);
+        });
+        if (!posted) respond.reject("the application is exiting");
+    });
 }
 
 // The options every setter shares with `new`; each is applied only when given.
@@ -167,7 +193,9 @@ bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view wh
         if (!icon) {
             outcome = std::move(icon).take_error();
         } else {
-            outcome = (*tray)->set_icon(*icon ? std::move(*icon) : app_icon(bridge));
+            set_icon_when_encoded(bridge, *tray, *icon ? std::move(*icon) : app_icon(bridge),
+                                  call.respond);
+            return true;
         }
     } else if (what == "set_menu" || what == "set_tooltip" || what == "set_title") {
         std::string key(what.substr(4));

@@ -117,18 +117,33 @@ TrayIcon::~TrayIcon() {
     remove_file(icon_file_);
 }
 
-Result<void> TrayIcon::show_icon() {
+Result<TrayIcon::IconFile> TrayIcon::write_icon_file(const std::string& dir, const Image& image) {
     // A new name for every picture: hosts keep what they have read under a name.
-    std::string name =
-        "tray-" + std::to_string(::getpid()) + "-" + std::to_string(next_icon.fetch_add(1));
-    gchar* path = g_build_filename(icon_dir_.c_str(), (name + ".png").c_str(), nullptr);
-    std::string file(path);
+    IconFile file;
+    file.dir = dir;
+    file.name = "tray-" + std::to_string(::getpid()) + "-" + std::to_string(next_icon.fetch_add(1));
+    gchar* path = g_build_filename(dir.c_str(), (file.name + ".png").c_str(), nullptr);
+    file.path = path;
     g_free(path);
-    if (auto written = write_png(file, *icon_); !written) return written;
-    app_indicator_set_icon_theme_path(indicator_, icon_dir_.c_str());
-    app_indicator_set_icon_full(indicator_, name.c_str(), tooltip_.c_str());
+    if (auto written = write_png(file.path, image); !written)
+        return std::move(written).take_error();
+    return file;
+}
+
+void TrayIcon::show_icon_file(std::uint64_t request, IconFile file,
+                              std::shared_ptr<const Image> icon) {
+    if (request != icon_requests_) return remove_file(file.path);
+    app_indicator_set_icon_theme_path(indicator_, file.dir.c_str());
+    app_indicator_set_icon_full(indicator_, file.name.c_str(), tooltip_.c_str());
     remove_file(icon_file_);
-    icon_file_ = file;
+    icon_file_ = file.path;
+    icon_ = std::move(icon);
+}
+
+Result<void> TrayIcon::show_icon() {
+    auto file = write_icon_file(icon_dir_, *icon_);
+    if (!file) return std::move(file).take_error();
+    show_icon_file(next_icon_request(), std::move(*file), icon_);
     return {};
 }
 

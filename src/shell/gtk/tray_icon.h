@@ -33,6 +33,18 @@ class TrayIcon : public Resource {
     void set_id(std::string id) { id_ = std::move(id); }
 
     Result<void> set_icon(std::shared_ptr<const Image> icon);
+    // The picture as the host reads it, written in `dir`; any thread, so that encoding a large
+    // one holds up nothing else.
+    struct IconFile {
+        std::string dir, name, path;
+    };
+    static Result<IconFile> write_icon_file(const std::string& dir, const Image& image);
+    const std::string& icon_dir() const { return icon_dir_; }
+    // Each later request replaces an earlier one that has not been shown yet.
+    std::uint64_t next_icon_request() { return ++icon_requests_; }
+    // Shows a written file for the request, unless a later request has been made since (the
+    // file is then removed).
+    void show_icon_file(std::uint64_t request, IconFile file, std::shared_ptr<const Image> icon);
     Result<void> set_icon_dir(std::string dir);
     void set_menu(std::shared_ptr<MenuNode> menu);
     void set_tooltip(const std::string& text);
@@ -54,6 +66,7 @@ class TrayIcon : public Resource {
     std::string icon_dir_;
     std::string icon_file_;  // the file the host reads now
     std::string tooltip_;
+    std::uint64_t icon_requests_ = 0;
     std::weak_ptr<BridgeState> bridge_;
 };
 

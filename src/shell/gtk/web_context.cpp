@@ -4,27 +4,39 @@
 
 #include <string>
 
+#include "platform/env.h"
+#include "platform/posix/private_folder.h"
+#include "platform/user_folders.h"
 #include "shell/gtk/page_host.h"
 
 namespace velquin::shell {
 
-WebKitWebContext* create_web_context(std::string_view identifier,
-                                     const config::BuiltInPages* pages) {
-    std::string id(identifier);
-    gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+Result<ProfileFolders> profile_folders(std::string_view identifier) {
+    const std::filesystem::path data_base =
+        platform::posix::xdg_folder("XDG_DATA_HOME", ".local/share").value_or(platform::temp_dir());
+    if (auto data = platform::posix::open_private_folder(data_base, identifier); !data) {
+        return std::move(data).take_error();
+    }
+    auto cache = platform::program_temp_dir(identifier);
+    if (!cache) return std::move(cache).take_error();
+    return ProfileFolders{data_base / std::string(identifier), *cache};
+}
+
+Result<WebKitWebContext*> create_web_context(std::string_view identifier,
+                                             const config::BuiltInPages* pages) {
+    auto folders = profile_folders(identifier);
+    if (!folders) return std::move(folders).take_error();
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                        "base-cache-directory", folders->cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
 
     // Cookies are not kept by the data manager's folders alone.
-    gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+    const std::string cookies = (folders->data / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
-                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_free(cookies);
-    g_free(cache_dir);
-    g_free(data_dir);
+                                                 cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     register_page_host(context, pages);
     return context;

@@ -1,23 +1,50 @@
 #include "shell/gtk/web_extension_dir.h"
 
-#include <glib/gstdio.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+
+#include "platform/fs.h"
+#include "platform/posix/private_folder.h"
 
 namespace velquin::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Owned by the user or by root, and writable by nobody else.
-bool trusted(const fs::path& path, bool folder) {
-    GStatBuf info;
-    if (g_lstat(path.c_str(), &info) != 0) return false;
-    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
-    if (info.st_uid != ::getuid() && info.st_uid != 0) return false;
-    if (info.st_mode & S_IWOTH) return false;
-    return !(info.st_mode & S_IWGRP) || info.st_gid == ::getgid();
+Error not_used(const fs::path& module, const std::string& why) {
+    return make_error("the page bridge extension " + module.string() + " is not used: " + why);
+}
+
+// A regular file owned by the user or by root, and writable by nobody else.
+bool trusted_module(int folder_fd) {
+    struct stat info {};
+    const std::string name(kWebExtensionFile);
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(info.st_mode)) return false;
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The engine loads every module in the folder, not only ours: anything else there is refused
+// by name.
+std::optional<std::string> stranger_in(int folder_fd) {
+    DIR* listing = ::fdopendir(::dup(folder_fd));
+    if (listing == nullptr) return std::string("(" + platform::system_error_text(errno) + ")");
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == kWebExtensionFile) continue;
+        found = name;
+        break;
+    }
+    ::closedir(listing);
+    return found;
 }
 
 }  // namespace
@@ -27,9 +54,14 @@ Result<void> check_web_extension_dir(const fs::path& dir) {
     if (!g_file_test(module.c_str(), G_FILE_TEST_EXISTS)) {
         return make_error("the page bridge extension " + module.string() + " is missing");
     }
-    if (!trusted(dir, true) || !trusted(module, false)) {
-        return make_error("the page bridge extension " + module.string() +
-                          " is not used: it or its folder can be changed by another user");
+    auto folder =
+        platform::posix::open_checked_folder(dir, {.create = false, .root_may_own = true});
+    if (!folder) return not_used(module, "its folder " + folder.error());
+    if (!trusted_module(folder->get()))
+        return not_used(module, "it can be changed by another user");
+    if (auto stranger = stranger_in(folder->get())) {
+        return not_used(
+            module, "its folder also holds " + *stranger + ", which the web processes would load");
     }
     return {};
 }

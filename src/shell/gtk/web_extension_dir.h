@@ -14,7 +14,8 @@ inline constexpr std::string_view kWebExtensionFile = "libvelquin-page-bridge.so
 // "<exe dir>/web-extensions", then "<exe dir>/../lib/velquin/web-extensions".
 Result<std::filesystem::path> find_web_extension_dir(const std::filesystem::path& exe_dir);
 
-// The folder holds the extension, and neither is writable by another user.
+// The folder holds the extension and nothing else; neither it, the extension nor a folder
+// above them can be changed by another user (platform/posix/private_folder.h).
 Result<void> check_web_extension_dir(const std::filesystem::path& dir);
 
 }  // namespace velquin::shell

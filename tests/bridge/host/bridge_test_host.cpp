@@ -1,5 +1,6 @@
 // The real shell and command handler with hooks a bridge test can steer through its
-// environment: VELQUIN_TEST_URL (where "main" goes), VELQUIN_TEST_ERROR_WINDOW (also open the
+// environment: VELQUIN_TEST_URL (where "main" goes; its port stands for the backend's unless
+// VELQUIN_TEST_BACKEND_PORT names another), VELQUIN_TEST_ERROR_WINDOW (also open the
 // window "error"), VELQUIN_TEST_EVAL_MAIN / _ERROR (a script run in that window's main frame
 // after each load), VELQUIN_TEST_IGNORE_TLS (accept the fixture's self-signed certificate).
 #include <gtk/gtk.h>
@@ -12,6 +13,7 @@
 #include "commands/page_commands.h"
 #include "config/app_context.h"
 #include "config/built_in_pages.h"
+#include "config/url_pattern.h"
 #include "shell/gtk/app_state.h"
 #include "shell/shell.h"
 
@@ -55,7 +57,14 @@ Result<void> setup(const shell::AppHandle& app) {
         if (!built) return built;
         eval_after_load(state, "error", env("VELQUIN_TEST_EVAL_ERROR"));
     }
-    if (const char* url = env("VELQUIN_TEST_URL")) return app.navigate("main", url);
+    const char* url = env("VELQUIN_TEST_URL");
+    if (const char* port = env("VELQUIN_TEST_BACKEND_PORT")) {
+        app.admit_backend(static_cast<std::uint16_t>(std::atoi(port)));
+    } else if (auto parts = url ? config::parse_url(url) : std::nullopt;
+               parts && !parts->port.empty()) {
+        app.admit_backend(static_cast<std::uint16_t>(std::stoi(parts->port)));
+    }
+    if (url) return app.navigate("main", url);
     return {};
 }
 
