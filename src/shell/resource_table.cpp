@@ -54,8 +54,8 @@ std::vector<std::pair<std::uint64_t, std::shared_ptr<Resource>>> ResourceTable::
 }
 
 Error ResourceTable::not_a(std::uint64_t rid, const Resource& found, std::string_view what) {
-    return make_error("resource id " + std::to_string(rid) + " is a " + std::string(found.type_name()) +
-                      ", not " + std::string(what));
+    return make_error("resource id " + std::to_string(rid) + " is a " +
+                      std::string(found.type_name()) + ", not " + std::string(what));
 }
 
 }  // namespace velquin::shell
