@@ -4,6 +4,20 @@
 
 namespace velquin::shell {
 
+namespace {
+
+gboolean run_main_queue(gpointer queue) {
+    static_cast<MainQueue*>(queue)->run_scheduled();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+AppState::AppState(config::AppContext app_context) : context(std::move(app_context)) {
+    main_queue_.set_wake(
+        [this] { g_idle_add_full(G_PRIORITY_DEFAULT, run_main_queue, &main_queue_, nullptr); });
+}
+
 bool AppState::run_on_main(std::function<void()> job) {
     return post_to_main([job = std::move(job)](bool run) {
         if (run) job();

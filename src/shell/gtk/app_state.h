@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config/app_context.h"
-#include "shell/gtk/main_queue.h"
+#include "shell/main_queue.h"
 #include "shell/shell.h"
 #include "shell/task_pool.h"
 
@@ -31,7 +31,7 @@ struct WindowRecord {
 
 class AppState : public std::enable_shared_from_this<AppState> {
   public:
-    explicit AppState(config::AppContext app_context) : context(std::move(app_context)) {}
+    explicit AppState(config::AppContext app_context);
 
     // Fixed once built.
     const config::AppContext context;
