@@ -7,22 +7,6 @@
 
 namespace velquin::shell {
 
-bool AppState::run_on_main(std::function<void()> job) {
-    return post_to_main([job = std::move(job)](bool run) {
-        if (run) job();
-    });
-}
-
-bool AppState::post_to_main(MainQueue::Job job) {
-    if (on_main_thread() && !loop_ended) {
-        // Keep the order with requests other threads have queued already.
-        main_queue_.drain();
-        job(true);
-        return true;
-    }
-    return main_queue_.post(std::move(job));
-}
-
 void AppState::with_environment(std::function<void(ICoreWebView2Environment*)> use) {
     if (environment_) return use(environment_.Get());
     waiting_.push_back(std::move(use));
@@ -32,7 +16,7 @@ void AppState::with_environment(std::function<void(ICoreWebView2Environment*)> u
     std::weak_ptr<AppState> weak = weak_from_this();
     auto failed = [weak](HRESULT hr) {
         auto app = weak.lock();
-        if (!app) return;
+        if (!app || std::exchange(app->environment_failed_, true)) return;
         app->waiting_.clear();
         win32::tell_runtime_missing(hr);
         app->handle().exit(1);
@@ -53,34 +37,6 @@ void AppState::with_environment(std::function<void(ICoreWebView2Environment*)> u
     HRESULT hr = create_environment(nullptr, profile_dir.c_str(), nullptr, done);
     done->Release();
     if (FAILED(hr)) failed(hr);
-}
-
-bool AppState::has_window(std::string_view label) const {
-    std::lock_guard lock(windows_mutex_);
-    return windows_.find(label) != windows_.end();
-}
-
-std::optional<WindowRecord> AppState::find_window(std::string_view label) const {
-    std::lock_guard lock(windows_mutex_);
-    auto it = windows_.find(label);
-    if (it == windows_.end()) return std::nullopt;
-    return it->second;
-}
-
-std::vector<std::pair<std::string, WindowRecord>> AppState::windows() const {
-    std::lock_guard lock(windows_mutex_);
-    return {windows_.begin(), windows_.end()};
-}
-
-void AppState::add_window(const std::string& label, WindowRecord record) {
-    std::lock_guard lock(windows_mutex_);
-    windows_[label] = std::move(record);
-}
-
-void AppState::remove_window(std::string_view label) {
-    std::lock_guard lock(windows_mutex_);
-    auto it = windows_.find(label);
-    if (it != windows_.end()) windows_.erase(it);
 }
 
 }  // namespace velquin::shell
