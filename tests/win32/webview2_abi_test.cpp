@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "webview_standin/vtable_slot.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -21,35 +21,8 @@ constexpr char kWebView2SdkHeader[] =
     "m417z/WindowsAppSDK-Index: Microsoft.WindowsAppSDK/deps/Microsoft.Web.WebView2/1.0.2651.64/"
     "build/native/include/WebView2.h";
 
-constexpr std::size_t kNotVirtual = SIZE_MAX;
-
-// g++ follows the Itanium C++ ABI on mingw-w64 too: a pointer to a virtual member function
-// holds 1 + the byte offset of its vtable entry, a non-virtual one the (even) code address.
-template <typename Method>
-std::size_t vtable_slot(Method method) {
-    struct Representation {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    };
-    static_assert(sizeof(Method) == sizeof(Representation));
-    Representation raw{};
-    std::memcpy(&raw, &method, sizeof raw);
-    if ((raw.pointer & 1U) == 0 || raw.adjustment != 0) {
-        return kNotVirtual;
-    }
-    return (raw.pointer - 1) / sizeof(void*);
-}
-
-// A virtual added by a derived class takes the first slot after all those the interface declares.
-template <typename Interface>
-struct SlotProbe : Interface {
-    virtual void next_slot() = 0;
-};
-
-template <typename Interface>
-std::size_t declared_slot_count() {
-    return vtable_slot(&SlotProbe<Interface>::next_slot);
-}
+using standin::declared_slot_count;
+using standin::vtable_slot;
 
 struct MethodFact {
     std::string interface_name;
