@@ -55,7 +55,8 @@ TEST(Win32WebViewHost, ShowsTheLoadingPageThenTheBackendsPageAndAnswersItsCalls)
     const std::string t = transcript_of(run);
     ASSERT_TRUE(code) << t;
     EXPECT_EQ(*code, 0u) << t << run.log();
-    EXPECT_TRUE(holds(t, "script-done")) << t;
+    // The script's last step closed the window: the web view went with it.
+    EXPECT_TRUE(holds(t, "controller-closed")) << t;
 
     // The window's web view, as the host set it up.
     EXPECT_TRUE(holds(t, R"(environment user-data=.*\\cn\.marvo\.desktop\r?\n)")) << t;
