@@ -24,6 +24,7 @@ class ProgramRun {
     ~ProgramRun();
 
     const TempDir& dir() const { return dir_; }
+    const std::filesystem::path& app_dir() const { return app_; }
     std::filesystem::path transcript() const { return dir_ / L"transcript.txt"; }
     // Steps for the stand-in web view, one a line.
     void script(const std::string& steps) const;
