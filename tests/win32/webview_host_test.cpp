@@ -125,6 +125,60 @@ TEST(Win32WebViewHost, FramesAreJudgedByTheirOwnAddressAndListenersGoWithTheirDo
     EXPECT_FALSE(holds(t, "\"kind\":\"event\"")) << t;
 }
 
+// The process's top-level window whose title starts with `prefix`.
+HWND window_titled(DWORD process_id, const std::wstring& prefix) {
+    struct Search {
+        DWORD process_id;
+        const std::wstring* prefix;
+        HWND found;
+    } search{process_id, &prefix, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t title[256] = {};
+            GetWindowTextW(window, title, 256);
+            if (owner != s->process_id || std::wstring(title).rfind(*s->prefix, 0) != 0) {
+                return TRUE;
+            }
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(Win32WebViewHost, AFailedStartShowsTheErrorWindowWithTheReason) {
+    ProgramRun run(ProgramLayout{});
+    ASSERT_TRUE(run.start({{"VELQUIN_TEST_BACKEND_FAIL", "1"}}));
+    HWND error = nullptr;
+    for (int i = 0; i < 600 && !error; ++i) {
+        run.wait(0);
+        error = window_titled(run.process_id(), L"Velquin启动失败：");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(error, nullptr) << transcript_of(run) << run.log();
+    for (int i = 0; i < 100 && !holds(transcript_of(run), "loaded https://velquin.localhost/error");
+         ++i) {
+        run.wait(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string t = transcript_of(run);
+    EXPECT_TRUE(holds(t, "resource 200 text/html.* https://velquin.localhost/error.html")) << t;
+    // 660 x 480 at the monitor's DPI, not resizable, in front.
+    RECT client{};
+    GetClientRect(error, &client);
+    const UINT dpi = GetDpiForWindow(error) ? GetDpiForWindow(error) : 96;
+    EXPECT_EQ(client.right, MulDiv(660, static_cast<int>(dpi), 96));
+    EXPECT_EQ(client.bottom, MulDiv(480, static_cast<int>(dpi), 96));
+    EXPECT_EQ(GetWindowLongPtrW(error, GWL_STYLE) & WS_THICKFRAME, 0);
+    PostMessageW(error, WM_CLOSE, 0, 0);
+    const auto code = run.wait(60);
+    ASSERT_TRUE(code) << t;
+    EXPECT_EQ(*code, 0u) << run.log();
+}
+
 TEST(Win32WebViewHost, NewWindowsGoToTheDefaultBrowserNotToAView) {
     ProgramRun run(ProgramLayout{});
     run.script(std::string("await loaded ") + kBackendPage + "\n" +

@@ -1,7 +1,8 @@
 // A stand-in backend launcher (jre\bin\java.exe beside the program under test). It writes its
 // process id to the file VELQUIN_TEST_BACKEND_PID names, waits until the stand-in web view has
 // shown the loading page (the line in VELQUIN_WEBVIEW_STANDIN_TRANSCRIPT), prints the port line
-// and then runs until it is killed. Its arguments are the shell's and are not read.
+// and then runs until it is killed. With VELQUIN_TEST_BACKEND_FAIL set it prints a start
+// failure instead and ends. Its arguments are the shell's and are not read.
 #include <windows.h>
 
 #include <chrono>
@@ -38,6 +39,11 @@ int main() {
              ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    if (!env(L"VELQUIN_TEST_BACKEND_FAIL").empty()) {
+        std::printf("APPLICATION FAILED TO START\n");
+        std::fflush(stdout);
+        return 1;
     }
     std::printf("Tomcat started on port 18081 (http) with context path ''\n");
     std::fflush(stdout);
