@@ -40,6 +40,20 @@ Result<std::uint64_t> read_handler_id(const PageCall& call) {
     return handler;
 }
 
+Result<EmitRequest> read_emit(const PageCall& call, bool to_target) {
+    EmitRequest request;
+    if (to_target) {
+        auto label = read_text(call, "target");
+        if (!label) return std::move(label).take_error();
+        request.target = std::move(*label);
+    }
+    auto event = read_event_name(call);
+    if (!event) return std::move(event).take_error();
+    request.event = std::move(*event);
+    request.payload = arg_or_null(call, "payload");
+    return request;
+}
+
 Json event_message(std::string_view event, std::uint64_t event_id, const Json& payload) {
     return {{"event", event}, {"id", event_id}, {"payload", payload}};
 }

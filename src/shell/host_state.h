@@ -2,6 +2,8 @@
 // What every host's application state holds: the context, the application's hooks, the main
 // thread with its queue, the task pool, the windows by label and how far the exit has come.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "shell/main_queue.h"
 #include "shell/shell.h"
 #include "shell/task_pool.h"
+#include "shell/window_options.h"
 
 namespace velquin::shell {
 
@@ -90,5 +93,59 @@ class HostState {
     mutable std::mutex windows_mutex_;
     std::map<std::string, Record, std::less<>> windows_;
 };
+
+// The shell cannot start: the reason on standard error, exit code 1.
+[[noreturn]] inline void fail_to_start(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Once the loop is up: the configured windows (opened by `open`), then the set-up hook, then
+// the run event Ready.
+template <class State, class Open>
+void start_application(State& app, Open open) {
+    for (const auto& definition : app.context.windows) {
+        if (!definition.create) continue;
+        auto opened = open(app, window_options(definition));
+        if (!opened) {
+            fail_to_start("failed to create window `" + definition.label + "`: " + opened.error());
+        }
+    }
+    if (app.setup_hook) {
+        auto done = app.setup_hook(app.handle());
+        if (!done) fail_to_start("the set-up hook failed: " + done.error());
+    }
+    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Ready);
+}
+
+// AppHandle::exit for a host whose `quit` ends its loop: always through the loop, also from the
+// main thread, so the caller's hook finishes first; the first request's code wins.
+template <class State, class Quit>
+void request_exit(State& app, int code, Quit quit) {
+    // Not delivered: the loop has already ended and its clean-up ends the process.
+    (void)app.main_queue().post([&app, code, quit](bool run) {
+        if (!run || app.exit_started) return;
+        app.exit_started = true;
+        app.exit_code = code;
+        if (app.run_hook) app.run_hook(app.handle(), RunEvent::ExitRequested);
+        app.main_queue().stop();
+        quit();
+    });
+}
+
+// After the loop: the windows go (by `destroy`), the run event Exit, and the process ends
+// with the exit code.
+template <class State, class Destroy>
+[[noreturn]] void end_application(State& app, Destroy destroy) {
+    app.loop_ended = true;
+    app.main_queue().close();
+    for (auto& [label, record] : app.windows()) destroy(record);
+    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Exit);
+    // Threads still running (a start-up thread, the task pool) must not see static
+    // destructors; the log file is unbuffered, so nothing is lost.
+    std::fflush(nullptr);
+    std::_Exit(app.exit_code);
+}
 
 }  // namespace velquin::shell

@@ -99,15 +99,9 @@ void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& c
 }
 
 void event_emit(BridgeState& bridge, const PageCall& call, bool to_target) {
-    std::optional<std::string> target;
-    if (to_target) {
-        auto label = read_text(call, "target");
-        if (!label) return call.respond.reject(label.error());
-        target = *label;
-    }
-    auto event = read_event_name(call);
-    if (!event) return call.respond.reject(event.error());
-    deliver_event(bridge, *event, arg_or_null(call, "payload"), target ? &*target : nullptr);
+    auto emit = read_emit(call, to_target);
+    if (!emit) return call.respond.reject(emit.error());
+    deliver_event(bridge, emit->event, emit->payload, emit->target ? &*emit->target : nullptr);
     call.respond.resolve(nullptr);
 }
 

@@ -27,12 +27,6 @@ constexpr const wchar_t* kQueueClass = L"VelquinQueue";
 constexpr UINT kRunQueue = WM_APP + 1;
 constexpr const wchar_t* kLoaderName = L"WebView2Loader.dll";
 
-[[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
 LRESULT CALLBACK queue_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == kRunQueue) {
         static_cast<AppState*>(reinterpret_cast<void*>(lparam))->main_queue().run_scheduled();
@@ -69,8 +63,7 @@ struct Loader {
 
 // The loader from the program's own folder only, by its full path: never the DLL search path,
 // where another folder could hold a library of that name.
-Result<Loader> load_loader(
-    const std::filesystem::path& exe_dir) {
+Result<Loader> load_loader(const std::filesystem::path& exe_dir) {
     const std::filesystem::path path = exe_dir / kLoaderName;
     const std::string shown = platform::path_to_utf8_lossy(path);
     std::error_code error;
@@ -106,48 +99,7 @@ Result<std::filesystem::path> profile_folder(const std::string& identifier) {
     return folder;
 }
 
-// The configured windows first, then the set-up hook.
-void start(AppState& app) {
-    for (const auto& definition : app.context.windows) {
-        if (!definition.create) continue;
-        auto opened = win32::open_window(app, window_options(definition));
-        if (!opened) fatal("failed to create window `" + definition.label + "`: " + opened.error());
-    }
-    if (app.setup_hook) {
-        auto done = app.setup_hook(app.handle());
-        if (!done) fatal("the set-up hook failed: " + done.error());
-    }
-    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Ready);
-}
-
 }  // namespace
-
-Builder::Builder() = default;
-
-Builder& Builder::page_command_handler(PageCommandHandler handler) {
-    handler_ = std::move(handler);
-    return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-    setup_ = std::move(hook);
-    return *this;
-}
-
-Builder& Builder::web_extension_dir(std::filesystem::path dir) {
-    extension_dir_ = std::move(dir);  // the GTK host's; WebView2 needs none
-    return *this;
-}
-
-Builder& Builder::window_event(WindowEventHook hook) {
-    window_hooks_.push_back(std::move(hook));
-    return *this;
-}
-
-Builder& Builder::end_request(EndRequestHook hook) {
-    end_hook_ = std::move(hook);
-    return *this;
-}
 
 Result<App> Builder::build(config::AppContext context) {
     // WebView2 calls back on the thread that asked, which must be a single-threaded apartment.
@@ -189,7 +141,7 @@ void App::run(RunEventHook on_run_event) {
     app.run_hook = std::move(on_run_event);
     win32::watch_console_events(app);
     app.main_queue().post([&app](bool run) {
-        if (run) start(app);
+        if (run) start_application(app, win32::open_window);
     });
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -197,14 +149,7 @@ void App::run(RunEventHook on_run_event) {
         DispatchMessageW(&message);
     }
 
-    app.loop_ended = true;
-    app.main_queue().close();
-    for (auto& [label, record] : app.windows()) DestroyWindow(record.window);
-    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Exit);
-    // Threads still running (a start-up thread, the task pool) must not see static
-    // destructors; the log file is unbuffered, so nothing is lost.
-    std::fflush(nullptr);
-    std::_Exit(app.exit_code);
+    end_application(app, [](const WindowRecord& record) { DestroyWindow(record.window); });
 }
 
 }  // namespace velquin::shell

@@ -77,19 +77,8 @@ void AppHandle::exit(int code) const {
         std::fflush(nullptr);
         std::_Exit(code);
     }
-    AppState* app = state_.get();
-    // Always through the loop, also from the main thread: the caller's hook finishes first.
-    bool posted = app->main_queue().post([app, code](bool run) {
-        if (!run || app->exit_started) return;
-        app->exit_started = true;
-        app->exit_code = code;
-        if (app->run_hook) app->run_hook(app->handle(), RunEvent::ExitRequested);
-        app->main_queue().stop();
-        // Also ends a modal loop (a dialog, a message box) the main thread is in.
-        PostQuitMessage(code);
-    });
-    // Not delivered: the loop has already ended and its clean-up ends the process.
-    (void)posted;
+    // Also ends a modal loop (a dialog, a message box) the main thread is in.
+    request_exit(*state_, code, [code] { PostQuitMessage(code); });
 }
 
 Result<void> AppHandle::emit(std::string_view event, Json payload) const {

@@ -158,15 +158,9 @@ void Bridge::unlisten(const Caller& caller, const PageCall& call) {
 }
 
 void Bridge::emit_from(const PageCall& call, bool to_target) {
-    std::optional<std::string> target;
-    if (to_target) {
-        auto label = read_text(call, "target");
-        if (!label) return call.respond.reject(label.error());
-        target = *label;
-    }
-    auto event = read_event_name(call);
-    if (!event) return call.respond.reject(event.error());
-    emit(*event, arg_or_null(call, "payload"), target ? &*target : nullptr);
+    auto request = read_emit(call, to_target);
+    if (!request) return call.respond.reject(request.error());
+    emit(request->event, request->payload, request->target ? &*request->target : nullptr);
     call.respond.resolve(nullptr);
 }
 
