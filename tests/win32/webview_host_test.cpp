@@ -31,9 +31,11 @@ bool holds(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern));
 }
 
-std::string invoke(int id, const std::string& command, const std::string& args) {
-    return R"({"kind":"invoke","doc":"d1","id":)" + std::to_string(id) + R"(,"command":")" +
-           command + R"(","args":)" + args + "}";
+// A call from the document marked `doc`.
+std::string invoke(int id, const std::string& command, const std::string& args,
+                   const std::string& doc = "d1") {
+    return R"({"kind":"invoke","doc":")" + doc + R"(","id":)" + std::to_string(id) +
+           R"(,"command":")" + command + R"(","args":)" + args + "}";
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ TEST(Win32WebViewHost, FramesAreJudgedByTheirOwnAddressAndListenersGoWithTheirDo
                invoke(3, "plugin:event|listen", R"({"event":"later","handler":1})") + "\n" +
                "await post \"id\":3,\n" + "load http://127.0.0.1:18081/next\n" +
                "await loaded http://127.0.0.1:18081/next\n" + "message " +
-               invoke(9, "plugin:event|emit", R"({"event":"later"})") + "\n" +
+               invoke(9, "plugin:event|emit", R"({"event":"later"})", "d2") + "\n" +
                "await post \"id\":9,\n" + "close\n");
     ASSERT_TRUE(run.start());
     const auto code = run.wait(120);

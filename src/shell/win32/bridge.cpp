@@ -2,7 +2,8 @@
 //   {"kind":"invoke","doc":MARK,"id":N,"command":NAME,"args":VALUE}   (or "bytes":[0..255,...])
 // and is answered with {"kind":"answer","doc":MARK,"id":N,"ok":BOOL,"value":VALUE}; events go as
 // {"kind":"event","doc":MARK,"handler":H,"message":{event,id,payload}}. MARK is the sending
-// document's own random mark: a document ignores what carries another's.
+// document's own random mark: a document ignores what carries another's, and a frame whose
+// messages carry a new mark shows a new document.
 #include "shell/win32/bridge.h"
 
 #include <algorithm>
@@ -48,9 +49,19 @@ Result<Json> arguments_of(const Json& message) {
 
 }  // namespace
 
-bool Bridge::still_there(const Caller& caller) {
+bool Bridge::still_there(const Caller& caller) const {
     auto view = caller.view.lock();
-    return view && view->document(caller.frame) == caller.document;
+    if (!view || !view->has_frame(caller.frame)) return false;
+    auto shown = shown_.find({caller.key, caller.frame});
+    return shown != shown_.end() && shown->second == caller.mark;
+}
+
+void Bridge::forget(const WebViewHost* view, std::uint64_t frame, const std::string* keep) {
+    auto gone = [&](const Caller& c) {
+        return c.key == view && c.frame == frame && (!keep || c.mark != *keep);
+    };
+    pending_.take_if([&](const Pending& p) { return gone(p.caller); });
+    std::erase_if(listeners_, [&](const Listener& l) { return gone(l.caller); });
 }
 
 void Bridge::answer(const Caller& caller, const Json& id, bool ok, const Json& value) {
@@ -71,9 +82,13 @@ void Bridge::receive(WebViewHost& view, std::uint64_t frame, const std::string& 
         id->get<std::uint64_t>() > kMaxSafeInteger || mark == message.end() || !mark->is_string()) {
         return;
     }
-    Caller caller{
-        view.weak_from_this(),         &view, frame, view.document(frame), mark->get<std::string>(),
-        origin_of(source).value_or("")};
+    Caller caller{view.weak_from_this(), &view, frame, mark->get<std::string>(),
+                  origin_of(source).value_or("")};
+    if (std::string& shown = shown_[{&view, frame}]; shown != caller.mark) {
+        // Another document in the frame: the calls and listeners of the one before go with it.
+        forget(&view, frame, &caller.mark);
+        shown = caller.mark;
+    }
     auto command = message.find("command");
     if (command == message.end() || !command->is_string()) {
         return answer(caller, *id, false, texts::kInvalidMessage);
@@ -105,18 +120,15 @@ void Bridge::finish(std::uint64_t call, bool ok, const Json& value) {
     if (pending) answer(pending->caller, pending->id, ok, value);
 }
 
-void Bridge::document_gone(const WebViewHost& view, std::uint64_t frame) {
-    // The top document takes its frames with it.
-    auto gone = [&](const Caller& c) {
-        return c.key == &view && (frame == kTopFrame || c.frame == frame);
-    };
-    pending_.take_if([&](const Pending& p) { return gone(p.caller); });
-    std::erase_if(listeners_, [&](const Listener& l) { return gone(l.caller); });
+void Bridge::frame_gone(const WebViewHost& view, std::uint64_t frame) {
+    forget(&view, frame, nullptr);
+    shown_.erase({&view, frame});
 }
 
 void Bridge::detach(const WebViewHost& view) {
     pending_.take_if([&](const Pending& p) { return p.caller.key == &view; });
     std::erase_if(listeners_, [&](const Listener& l) { return l.caller.key == &view; });
+    std::erase_if(shown_, [&](const auto& entry) { return entry.first.first == &view; });
 }
 
 void Bridge::run_built_in(const Caller& caller, PageCall& call) {

@@ -3,9 +3,11 @@
 // reports for the sending document (never by anything in the message), and are answered, as
 // events are delivered, only to the document that asked or listened. Main thread only.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/pending_calls.h"
@@ -26,9 +28,8 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     // A web message from the frame's document (kTopFrame: the top one) at `source`.
     void receive(WebViewHost& view, std::uint64_t frame, const std::string& source,
                  const std::string& json);
-    // The frame's document went (it navigated, or the frame is gone): its calls are never
-    // answered into the next document, and its listeners are dropped.
-    void document_gone(const WebViewHost& view, std::uint64_t frame);
+    // The frame is gone, with its document's calls and listeners.
+    void frame_gone(const WebViewHost& view, std::uint64_t frame);
     // The view is going away.
     void detach(const WebViewHost& view);
     // To every listener of the event; only in the window `target` when given.
@@ -40,8 +41,7 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
         std::weak_ptr<WebViewHost> view;
         const WebViewHost* key = nullptr;
         std::uint64_t frame = 0;
-        std::uint64_t document = 0;  // the host's count for the frame, when the call came
-        std::string mark;            // the document's own mark, which its answers carry
+        std::string mark;  // the document's own mark, which its answers carry
         std::string origin;
     };
     struct Pending {
@@ -61,12 +61,17 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     void listen(const Caller& caller, const PageCall& call);
     void unlisten(const Caller& caller, const PageCall& call);
     void emit_from(const PageCall& call, bool to_target);
-    static bool still_there(const Caller& caller);
+    bool still_there(const Caller& caller) const;
+    // The documents of the frame other than the one marked `keep` (all, when null) are gone.
+    void forget(const WebViewHost* view, std::uint64_t frame, const std::string* keep);
 
     AppState& app_;
     PendingCalls<Pending> pending_;
     std::vector<Listener> listeners_;
     std::uint64_t next_event_id_ = 1;
+    // The document each frame shows now, by the mark its latest message carried: a frame shows
+    // one document at a time, so a new mark means the one before has gone.
+    std::map<std::pair<const WebViewHost*, std::uint64_t>, std::string> shown_;
 };
 
 }  // namespace win32

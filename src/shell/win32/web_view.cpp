@@ -156,17 +156,9 @@ void WebViewHost::serve_pages() {
 }
 
 void WebViewHost::watch_navigation() {
+    // Every address stays in the view, as on the other hosts. Which document a call comes from
+    // is the bridge's business: a navigation may end in a download and leave the page there.
     std::weak_ptr<WebViewHost> weak = weak_from_this();
-    subscribe<ICoreWebView2NavigationStartingEventHandler>(
-        [this](auto* handler, auto* token) {
-            return view_->add_NavigationStarting(handler, token);
-        },
-        [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) -> HRESULT {
-            // Every address stays in the view, as on the other hosts; the document it
-            // replaces takes its calls and listeners with it.
-            if (auto self = weak.lock()) self->new_document(kTopFrame);
-            return S_OK;
-        });
     subscribe<ICoreWebView2NewWindowRequestedEventHandler>(
         [this](auto* handler, auto* token) {
             return view_->add_NewWindowRequested(handler, token);
@@ -249,16 +241,7 @@ void WebViewHost::add_frame(ICoreWebView2Frame* frame) {
     if (FAILED(frame->QueryInterface(IID_PPV_ARGS(&frame2)))) return;
     const std::uint64_t id = next_frame_++;
     frames_[id] = frame2;
-    documents_[id] = 0;
     std::weak_ptr<WebViewHost> weak = weak_from_this();
-    subscribe<ICoreWebView2FrameNavigationStartingEventHandler>(
-        [&frame2](auto* handler, auto* token) {
-            return frame2->add_NavigationStarting(handler, token);
-        },
-        [weak, id](ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs*) -> HRESULT {
-            if (auto self = weak.lock()) self->new_document(id);
-            return S_OK;
-        });
     subscribe<ICoreWebView2FrameWebMessageReceivedEventHandler>(
         [&frame2](auto* handler, auto* token) {
             return frame2->add_WebMessageReceived(handler, token);
@@ -279,16 +262,10 @@ void WebViewHost::add_frame(ICoreWebView2Frame* frame) {
         [weak, id](ICoreWebView2Frame*, IUnknown*) -> HRESULT {
             auto self = weak.lock();
             if (!self) return S_OK;
-            self->new_document(id);
             self->frames_.erase(id);
-            self->documents_.erase(id);
+            if (self->app_.bridge) self->app_.bridge->frame_gone(*self, id);
             return S_OK;
         });
-}
-
-void WebViewHost::new_document(std::uint64_t frame) {
-    ++documents_[frame];
-    if (app_.bridge) app_.bridge->document_gone(*this, frame);
 }
 
 void WebViewHost::navigate(const std::string& url) {
@@ -333,9 +310,8 @@ void WebViewHost::post(std::uint64_t frame, const std::string& json) {
     }
 }
 
-std::uint64_t WebViewHost::document(std::uint64_t frame) const {
-    auto it = documents_.find(frame);
-    return it == documents_.end() ? 0 : it->second;
+bool WebViewHost::has_frame(std::uint64_t frame) const {
+    return frame == kTopFrame || frames_.contains(frame);
 }
 
 }  // namespace velquin::shell::win32

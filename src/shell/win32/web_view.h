@@ -48,8 +48,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
 
     // A message to the document of the frame (kTopFrame: the top document).
     void post(std::uint64_t frame, const std::string& json);
-    // Changes whenever the frame gets a new document.
-    std::uint64_t document(std::uint64_t frame) const;
+    // False once the frame is gone.
+    bool has_frame(std::uint64_t frame) const;
 
     const std::string& label() const { return options_.label; }
 
@@ -61,7 +61,6 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     void watch_messages();
     void watch_frames();
     void add_frame(ICoreWebView2Frame* frame);
-    void new_document(std::uint64_t frame);
 
     AppState& app_;
     WindowOptions options_;
@@ -70,7 +69,6 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
     Microsoft::WRL::ComPtr<ICoreWebView2> view_;
     std::map<std::uint64_t, Microsoft::WRL::ComPtr<ICoreWebView2Frame2>> frames_;
-    std::map<std::uint64_t, std::uint64_t> documents_;  // by frame
     std::uint64_t next_frame_ = 1;
     std::optional<std::string> url_;  // to load once the controller is ready
     bool ready_ = false;
