@@ -181,6 +181,30 @@ TEST(Win32WebViewHost, AFailedStartShowsTheErrorWindowWithTheReason) {
     EXPECT_EQ(*code, 0u) << run.log();
 }
 
+TEST(Win32WebViewHost, TheSessionsEndEndsItLikeSigtermWithTheBackendFirst) {
+    ProgramRun run(ProgramLayout{});
+    ASSERT_TRUE(run.start());
+    for (int i = 0; i < 600 && !holds(transcript_of(run), std::string("loaded ") + kBackendPage);
+         ++i) {
+        run.wait(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    HWND main = window_titled(run.process_id(), L"Velquin");
+    ASSERT_NE(main, nullptr) << transcript_of(run);
+    DWORD_PTR agreed = 0;
+    SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &agreed);
+    EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
+    SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, nullptr);
+    const auto code = run.wait(60);
+    ASSERT_TRUE(code) << run.log();
+    EXPECT_EQ(*code, 0u) << run.log();
+    EXPECT_TRUE(holds(run.log(), "the Windows session is ending")) << run.log();
+    EXPECT_TRUE(holds(run.log(), "kill_backend called")) << run.log();
+    const auto backend = run.backend_id();
+    ASSERT_TRUE(backend);
+    EXPECT_FALSE(process_alive(*backend));
+}
+
 TEST(Win32WebViewHost, NewWindowsGoToTheDefaultBrowserNotToAView) {
     ProgramRun run(ProgramLayout{});
     run.script(std::string("await loaded ") + kBackendPage + "\n" +
