@@ -6,6 +6,7 @@
 
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "program_run.h"
 #include "support.h"
 
 namespace p = velquin::platform;
@@ -20,14 +21,16 @@ std::filesystem::path program() {
 }
 
 // Runs velquin.exe with APPDATA in `appdata`, pumping this thread's messages meanwhile (the
-// second instance restores windows that this thread owns).
-std::optional<int> run_velquin(const TempDir& appdata) {
+// second instance restores windows that this thread owns). A first instance finds no web-view
+// loader beside the built program: its message box is answered.
+std::optional<int> run_velquin(const TempDir& appdata, bool first = false) {
     p::SpawnRequest r;
     r.program = program();
     r.set_env = {{"APPDATA", p::path_to_utf8_lossy(appdata.path())}};
     auto child = p::spawn(r);
     EXPECT_TRUE(child) << child.error();
     if (!child) return std::nullopt;
+    if (first) velquin::wintest::answer_message_box(static_cast<DWORD>(child->id()), 60);
     for (;;) {
         const auto state = child->try_wait();
         if (!state) {
@@ -63,9 +66,10 @@ TEST(Win32EntryGuard, AnObjectOfAnotherKindUnderTheNameMakesAFirstInstance) {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, kMutexName);
     ASSERT_NE(event, nullptr);
     TempDir appdata;
-    // A first instance of this build cannot show its window: it ends with 1 and logs nothing.
-    EXPECT_EQ(run_velquin(appdata), 1);
-    EXPECT_FALSE(std::filesystem::exists(appdata / L"cn.marvo.desktop\\desktop.log"));
+    // A first instance: without the web-view loader beside it, it says so and ends with 1.
+    EXPECT_EQ(run_velquin(appdata, true), 1);
+    EXPECT_EQ(log_of(appdata).find("已有Velquin实例在运行"), std::string::npos) << log_of(appdata);
+    EXPECT_NE(log_of(appdata).find("WebView2"), std::string::npos) << log_of(appdata);
     CloseHandle(event);
 }
 

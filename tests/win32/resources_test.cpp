@@ -85,7 +85,7 @@ TEST(Win32Resources, IconGroup32512HoldsTheSixPngImagesInOrder) {
     FreeLibrary(exe);
 }
 
-TEST(Win32Resources, ManifestAsksOnlyForCommonControlsSix) {
+TEST(Win32Resources, ManifestAsksForCommonControlsSixAndPerMonitorDpi) {
     HMODULE exe = LoadLibraryExW(program().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(exe, nullptr);
     HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
@@ -97,6 +97,8 @@ TEST(Win32Resources, ManifestAsksOnlyForCommonControlsSix) {
                         "processorArchitecture=\"*\""),
               std::string::npos);
     EXPECT_NE(text.find("language=\"*\""), std::string::npos);
-    for (const char* absent : {"dpiAware", "dpiAwareness", "requestedExecutionLevel"})
-        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    // Per-monitor v2 where the system has it, per-monitor where it does not.
+    EXPECT_NE(text.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
+    EXPECT_EQ(text.find("requestedExecutionLevel"), std::string::npos);
 }

@@ -19,56 +19,13 @@ namespace velquin::shell {
 
 namespace {
 
-[[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
-// Runs once the loop is up: the configured windows first, then the set-up hook.
+// Runs once the loop is up.
 gboolean start(gpointer data) {
-    auto& app = *static_cast<AppState*>(data);
-    for (const auto& definition : app.context.windows) {
-        if (!definition.create) continue;
-        auto opened = open_window(app, window_options(definition));
-        if (!opened) fatal("failed to create window `" + definition.label + "`: " + opened.error());
-    }
-    if (app.setup_hook) {
-        auto done = app.setup_hook(app.handle());
-        if (!done) fatal("the set-up hook failed: " + done.error());
-    }
-    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Ready);
+    start_application(*static_cast<AppState*>(data), open_window);
     return G_SOURCE_REMOVE;
 }
 
 }  // namespace
-
-Builder::Builder() = default;
-
-Builder& Builder::page_command_handler(PageCommandHandler handler) {
-    handler_ = std::move(handler);
-    return *this;
-}
-
-Builder& Builder::setup(SetupHook hook) {
-    setup_ = std::move(hook);
-    return *this;
-}
-
-Builder& Builder::web_extension_dir(std::filesystem::path dir) {
-    extension_dir_ = std::move(dir);
-    return *this;
-}
-
-Builder& Builder::window_event(WindowEventHook hook) {
-    window_hooks_.push_back(std::move(hook));
-    return *this;
-}
-
-Builder& Builder::end_request(EndRequestHook hook) {
-    end_hook_ = std::move(hook);
-    return *this;
-}
 
 Result<App> Builder::build(config::AppContext context) {
     // The name GTK gives untitled dialogs and the desktop shows in its task list; left unset it
@@ -115,14 +72,7 @@ void App::run(RunEventHook on_run_event) {
     g_idle_add_full(G_PRIORITY_HIGH, start, &app, nullptr);
     g_main_loop_run(app.loop);
 
-    app.loop_ended = true;
-    app.main_queue().close();
-    for (auto& [label, record] : app.windows()) gtk_widget_destroy(record.window);
-    if (app.run_hook) app.run_hook(app.handle(), RunEvent::Exit);
-    // Threads still running (a start-up thread, the task pool) must not see static
-    // destructors; the log file is unbuffered, so nothing is lost.
-    std::fflush(nullptr);
-    std::_Exit(app.exit_code);
+    end_application(app, [](const WindowRecord& record) { gtk_widget_destroy(record.window); });
 }
 
 }  // namespace velquin::shell

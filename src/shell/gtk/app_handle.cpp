@@ -91,18 +91,10 @@ void AppHandle::exit(int code) const {
         std::_Exit(code);
     }
     AppState* app = state_.get();
-    // Always through the loop, also from the main thread: the caller's hook finishes first.
-    bool posted = app->main_queue().post([app, code](bool run) {
-        if (!run || app->exit_started) return;
-        app->exit_started = true;
-        app->exit_code = code;
-        if (app->run_hook) app->run_hook(app->handle(), RunEvent::ExitRequested);
-        app->main_queue().stop();
+    request_exit(*app, code, [app] {
         g_main_loop_quit(app->loop);
         close_modal_dialogs();
     });
-    // Not delivered: the loop has already ended and its clean-up ends the process.
-    (void)posted;
 }
 
 Result<std::filesystem::path> AppHandle::resource_dir() const {

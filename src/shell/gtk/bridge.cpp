@@ -9,13 +9,11 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "shell/acl.h"
-#include "shell/call_origin.h"
+#include "shell/bridge_texts.h"
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_arguments.h"
 #include "shell/gtk/bridge_protocol.h"
@@ -23,13 +21,15 @@
 #include "shell/gtk/page_host.h"
 #include "shell/gtk/page_resources.h"
 #include "shell/gtk/sealed_payload.h"
+#include "shell/page_call_route.h"
 
 namespace velquin::shell {
 namespace {
 
 using protocol::PayloadKind;
 
-constexpr const char* kTooLarge = "the call's arguments are too large to be read";
+using texts::kInvalidMessage;
+using texts::kTooLarge;
 
 const std::string& page_host_origin() {
     static const std::string origin = std::string(kPageScheme) + "://" + std::string(kPageHost);
@@ -54,20 +54,15 @@ std::string answer_text(bool ok, const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-struct MessageChannel : Responder::Channel {
-    std::weak_ptr<BridgeState> bridge;
-    std::uint64_t id = 0;
-    std::atomic<bool> answered = false;
-
-    void answer(bool ok, Json value) override {
-        if (answered.exchange(true)) return;
-        auto state = bridge.lock();
+std::shared_ptr<Responder::Channel> channel_for(BridgeState& bridge, std::uint64_t id) {
+    return std::make_shared<OnceChannel>([weak = bridge.weak_from_this(), id](bool ok, Json value) {
+        auto state = weak.lock();
         if (!state) return;
-        state->app->run_on_main([weak = bridge, id = id, ok, value = std::move(value)] {
+        state->app->run_on_main([weak, id, ok, value = std::move(value)] {
             if (auto b = weak.lock()) b->finish(id, ok, value);
         });
-    }
-};
+    });
+}
 
 // Freeing a large value touches every page of it; a worker does that, not the main loop.
 void release_on_worker(AppState& app, Json value) {
@@ -81,17 +76,10 @@ void dispatch(BridgeState& bridge, std::uint64_t id, const Caller& caller,
               const std::string& command, Result<Json> args, bool large = false) {
     if (!bridge.pending.contains(id)) return;
     if (!args) return bridge.finish(id, false, Json(args.error()));
-    auto channel = std::make_shared<MessageChannel>();
-    channel->bridge = bridge.weak_from_this();
-    channel->id = id;
-    Responder respond(channel);
-
-    PageCall call{command, std::move(*args), bridge.app->handle(), respond};
-    if (command.starts_with("plugin:")) {
-        run_built_in(bridge, caller, call);
-    } else if (const auto& handler = bridge.app->page_command_handler; !handler || !handler(call)) {
-        respond.reject("Command " + command + " not found");
-    }
+    PageCall call{command, std::move(*args), bridge.app->handle(),
+                  Responder(channel_for(bridge, id))};
+    route_page_call(call, bridge.app->page_command_handler,
+                    [&](PageCall& built_in) { run_built_in(bridge, caller, built_in); });
     // What the command left of its arguments (nothing, when it took the call over).
     if (large) release_on_worker(*bridge.app, std::move(call.args));
 }
@@ -102,7 +90,7 @@ void read_sealed(BridgeState& bridge, std::uint64_t id, Caller caller, std::stri
     AppState* app = bridge.app;
     app->tasks.spawn([app, weak = bridge.weak_from_this(), id, caller = std::move(caller),
                       command = std::move(command), fd, raw]() mutable {
-        auto args = std::make_shared<Result<Json>>(make_error("invalid bridge message"));
+        auto args = std::make_shared<Result<Json>>(make_error(kInvalidMessage));
         {
             SealedPayload payload(fd, protocol::kMaxPayload);
             if (payload.too_large()) {
@@ -139,7 +127,7 @@ void close_on_worker(AppState& app, int fd) {
 void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* message) {
     GVariant* params = webkit_user_message_get_parameters(message);
     if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(protocol::kCallType))) {
-        return reply(message, false, "invalid bridge message");
+        return reply(message, false, kInvalidMessage);
     }
     const char *command = nullptr, *origin = nullptr, *url = nullptr;
     guint64 frame = 0, document = 0;
@@ -154,26 +142,24 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
 
     auto known = bridge.views.find(view);
     std::string label = known == bridge.views.end() ? std::string() : known->second.label;
-    auto from = call_origin(origin, url, page_host_origin());
     std::string name = command;
-    auto allowed = from ? check_command(bridge.app->context.permissions, name, label, label, *from,
-                                        bridge.app->backend_port.get())
-                        : Result<void>(make_error("Command " + name + " not allowed by ACL"));
+    auto allowed = check_page_call(bridge.app->context.permissions, name, label, origin, url,
+                                   page_host_origin(), bridge.app->backend_port.get());
     if (!allowed || known == bridge.views.end()) {
         g_variant_unref(inline_bytes);
         close_on_worker(*bridge.app, fd);
-        return reply(message, false, allowed ? "the window was closed" : allowed.error());
+        return reply(message, false, allowed ? texts::kWindowClosed : allowed.error());
     }
 
-    std::uint64_t id = bridge.next_call++;
-    bridge.pending[id] = PendingCall{view, WEBKIT_USER_MESSAGE(g_object_ref(message))};
+    std::uint64_t id =
+        bridge.pending.add(PendingCall{view, WEBKIT_USER_MESSAGE(g_object_ref(message))});
     Caller caller{view, origin, frame, document};
     auto payload = static_cast<PayloadKind>(kind);
     bool sealed = payload == PayloadKind::JsonSealed || payload == PayloadKind::BytesSealed;
     if (!sealed) close_on_worker(*bridge.app, std::exchange(fd, -1));
     if (payload == PayloadKind::Json || payload == PayloadKind::Bytes) {
         auto args = bytes.size() > protocol::kInlinePayload
-                        ? Result<Json>(make_error("invalid bridge message"))
+                        ? Result<Json>(make_error(kInvalidMessage))
                         : read_arguments(bytes, payload == PayloadKind::Bytes);
         g_variant_unref(inline_bytes);
         return dispatch(bridge, id, caller, name, std::move(args));
@@ -183,7 +169,7 @@ void receive(BridgeState& bridge, WebKitWebView* view, WebKitUserMessage* messag
         return dispatch(bridge, id, caller, name, make_error(kTooLarge));
     }
     if (fd < 0) {
-        return dispatch(bridge, id, caller, name, make_error("invalid bridge message"));
+        return dispatch(bridge, id, caller, name, make_error(kInvalidMessage));
     }
     read_sealed(bridge, id, std::move(caller), std::move(name), fd,
                 payload == PayloadKind::BytesSealed);
@@ -216,12 +202,10 @@ void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
 }  // namespace
 
 void BridgeState::finish(std::uint64_t id, bool ok, const Json& value) {
-    auto it = pending.find(id);
-    if (it == pending.end()) return;
-    PendingCall call = std::move(it->second);
-    pending.erase(it);
-    reply(call.message, ok, answer_text(ok, value));
-    g_object_unref(call.message);
+    auto call = pending.take(id);
+    if (!call) return;
+    reply(call->message, ok, answer_text(ok, value));
+    g_object_unref(call->message);
 }
 
 std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState& app,
@@ -251,14 +235,10 @@ void detach_bridge(BridgeState& bridge, WebKitWebView* view) {
     release_page_resources(bridge, view);
     if (it->second.message_handler) g_signal_handler_disconnect(view, it->second.message_handler);
     bridge.views.erase(it);
-    for (auto call = bridge.pending.begin(); call != bridge.pending.end();) {
-        if (call->second.view != view) {
-            ++call;
-            continue;
-        }
-        reply(call->second.message, false, "the window was closed");
-        g_object_unref(call->second.message);
-        call = bridge.pending.erase(call);
+    for (const PendingCall& call :
+         bridge.pending.take_if([view](const PendingCall& c) { return c.view == view; })) {
+        reply(call.message, false, texts::kWindowClosed);
+        g_object_unref(call.message);
     }
 }
 

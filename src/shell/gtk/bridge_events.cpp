@@ -8,7 +8,9 @@
 #include <string>
 
 #include "shell/args.h"
+#include "shell/bridge_texts.h"
 #include "shell/call_origin.h"
+#include "shell/event_args.h"
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/bridge_state.h"
@@ -16,9 +18,6 @@
 
 namespace velquin::shell {
 namespace {
-
-// Handler ids travel as JavaScript numbers.
-constexpr std::uint64_t kMaxSafeInteger = (1ull << 53) - 1;
 
 // Who an event went to, for its reply.
 struct EventTarget {
@@ -50,7 +49,7 @@ void on_event_reply(GObject* view, GAsyncResult* result, gpointer data) {
 
 void send_event(BridgeState& bridge, WebKitWebView* view, const Listener& listener,
                 const Json& payload) {
-    Json message = {{"event", listener.event}, {"id", listener.event_id}, {"payload", payload}};
+    Json message = event_message(listener.event, listener.event_id, payload);
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     GVariant* params = g_variant_new(protocol::kEventFormat, listener.frame, listener.document,
                                      listener.handler, text.c_str());
@@ -61,16 +60,6 @@ void send_event(BridgeState& bridge, WebKitWebView* view, const Listener& listen
                                          nullptr, on_event_reply, target);
 }
 
-Result<std::string> read_event(const PageCall& call) {
-    auto event = read_text(call, "event");
-    if (!event) return event;
-    if (!valid_event_name(*event)) {
-        return make_error("invalid args `event` for command `" + call.command +
-                          "`: event names may hold only letters, digits, '-', '/', ':' and '_'");
-    }
-    return event;
-}
-
 }  // namespace
 
 std::string main_frame_origin(WebKitWebView* view) {
@@ -78,25 +67,13 @@ std::string main_frame_origin(WebKitWebView* view) {
     return uri ? origin_of(uri).value_or("") : "";
 }
 
-bool valid_event_name(std::string_view name) {
-    if (name.empty()) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '/' || c == ':' || c == '_';
-    });
-}
-
 void event_listen(BridgeState& bridge, const Caller& caller, const PageCall& call) {
-    auto event = read_event(call);
+    auto event = read_event_name(call);
     if (!event) return call.respond.reject(event.error());
-    auto handler = read_u64(call, "handler");
+    auto handler = read_handler_id(call);
     if (!handler) return call.respond.reject(handler.error());
-    if (*handler > kMaxSafeInteger) {
-        return call.respond.reject("invalid args `handler` for command `" + call.command +
-                                   "`: the handler id is not a safe integer");
-    }
     auto view = bridge.views.find(caller.view);
-    if (view == bridge.views.end()) return call.respond.reject("the window was closed");
+    if (view == bridge.views.end()) return call.respond.reject(texts::kWindowClosed);
     Listener listener{view->second.next_event_id++,
                       *event,
                       *handler,
@@ -108,7 +85,7 @@ void event_listen(BridgeState& bridge, const Caller& caller, const PageCall& cal
 }
 
 void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& call) {
-    auto event = read_event(call);
+    auto event = read_event_name(call);
     if (!event) return call.respond.reject(event.error());
     auto id = read_u64(call, "eventId");
     if (!id) return call.respond.reject(id.error());
@@ -122,15 +99,9 @@ void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& c
 }
 
 void event_emit(BridgeState& bridge, const PageCall& call, bool to_target) {
-    std::optional<std::string> target;
-    if (to_target) {
-        auto label = read_text(call, "target");
-        if (!label) return call.respond.reject(label.error());
-        target = *label;
-    }
-    auto event = read_event(call);
-    if (!event) return call.respond.reject(event.error());
-    deliver_event(bridge, *event, arg_or_null(call, "payload"), target ? &*target : nullptr);
+    auto emit = read_emit(call, to_target);
+    if (!emit) return call.respond.reject(emit.error());
+    deliver_event(bridge, emit->event, emit->payload, emit->target ? &*emit->target : nullptr);
     call.respond.resolve(nullptr);
 }
 

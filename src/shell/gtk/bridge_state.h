@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/pending_calls.h"
 #include "shell/resource_table.h"
 #include "shell/shell.h"
 
@@ -58,8 +59,7 @@ struct Caller {
 struct BridgeState : std::enable_shared_from_this<BridgeState> {
     AppState* app = nullptr;
     std::map<WebKitWebView*, BridgeView> views;
-    std::map<std::uint64_t, PendingCall> pending;
-    std::uint64_t next_call = 1;
+    PendingCalls<PendingCall> pending;
     ResourceTable resources;
     std::shared_ptr<struct MenuBars> menu_bars;    // made on first use
     std::shared_ptr<const struct Image> app_icon;  // the built-in icon as an image, on first use
@@ -76,8 +76,6 @@ void run_built_in(BridgeState& bridge, const Caller& caller, PageCall& call);
 void event_listen(BridgeState& bridge, const Caller& caller, const PageCall& call);
 void event_unlisten(BridgeState& bridge, const Caller& caller, const PageCall& call);
 void event_emit(BridgeState& bridge, const PageCall& call, bool to_target);
-
-bool valid_event_name(std::string_view name);
 
 // The origin of the document the view's main frame shows; empty when it has none.
 std::string main_frame_origin(WebKitWebView* view);

@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "shell/args.h"
+#include "shell/bridge_texts.h"
 #include "shell/gtk/builtin_groups.h"
 
 namespace velquin::shell {
@@ -76,7 +77,7 @@ void register_listener(BridgeState& bridge, const Caller& caller, const PageCall
     auto event = read_app_event(call);
     if (!event) return call.respond.reject(event.error());
     auto view = bridge.views.find(caller.view);
-    if (view == bridge.views.end()) return call.respond.reject("the window was closed");
+    if (view == bridge.views.end()) return call.respond.reject(texts::kWindowClosed);
     auto& requests = view->second.app_events;
     bool known = std::any_of(requests.begin(), requests.end(), [&](auto& r) {
         return r.event == *event && r.origin == caller.origin;

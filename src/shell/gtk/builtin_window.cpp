@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/args.h"
+#include "shell/bridge_texts.h"
 #include "shell/gtk/builtin_groups.h"
 #include "shell/gtk/x11_window_facts.h"
 
@@ -139,7 +140,7 @@ Result<WindowRecord> target_window(BridgeState& bridge, const Caller& caller, co
             return *record;
         }
     }
-    return make_error("the window was closed");
+    return make_error(texts::kWindowClosed);
 }
 
 void run_window_command(BridgeState& bridge, const Caller& caller, std::string_view name,

@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "config/built_in_pages.h"
-#include "config/page_chain.h"
+#include "shell/page_lookup.h"
 
 namespace velquin::shell {
 
@@ -16,14 +15,6 @@ bool has_scheme(std::string_view text) {
     auto colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     return g_uri_is_valid(std::string(text).c_str(), G_URI_FLAGS_NONE, nullptr);
-}
-
-std::optional<std::string> find_page(const config::BuiltInPages* pages, std::string_view path) {
-    if (!pages) return config::serve_built_in_page(path);
-    for (const std::string& key : config::page_candidates(path)) {
-        if (auto page = pages->get(key)) return page;
-    }
-    return std::nullopt;
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -48,7 +39,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     GBytes* bytes = g_bytes_new_take(g_strndup(page->data(), page->size()), page->size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
+    webkit_uri_scheme_response_set_content_type(response, std::string(kPageContentType).c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/bridge_texts.h"
 #include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/sealed_payload.h"
 #include "shell/gtk/web_extension/documents.h"
@@ -46,7 +47,7 @@ constexpr const char* kBootstrap = R"js((function (invoke, invokeBare, listen, u
   };
 }))js";
 
-constexpr const char* kNavigatedAway = "the calling page has navigated away";
+using texts::kNavigatedAway;
 
 enum class CallKind { Invoke, Listen, Unlisten };
 

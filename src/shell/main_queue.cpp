@@ -1,6 +1,4 @@
-#include "shell/gtk/main_queue.h"
-
-#include <glib.h>
+#include "shell/main_queue.h"
 
 #include <utility>
 
@@ -12,20 +10,18 @@ bool MainQueue::post(Job job) {
     jobs_.push_back(std::move(job));
     if (!scheduled_ && !stopped_) {
         scheduled_ = true;
-        // One idle source drains everything, which keeps the order of posting.
-        g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::on_idle, this, nullptr);
+        // One wake-up drains everything, which keeps the order of posting.
+        if (wake_) wake_();
     }
     return true;
 }
 
-int MainQueue::on_idle(void* self) {
-    auto* queue = static_cast<MainQueue*>(self);
+void MainQueue::run_scheduled() {
     {
-        std::lock_guard lock(queue->mutex_);
-        queue->scheduled_ = false;
+        std::lock_guard lock(mutex_);
+        scheduled_ = false;
     }
-    queue->drain();
-    return G_SOURCE_REMOVE;
+    drain();
 }
 
 void MainQueue::drain() {

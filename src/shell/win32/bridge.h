@@ -1,0 +1,78 @@
+#pragma once
+// The page bridge on WebView2: calls arrive as web messages, judged by the address the engine
+// reports for the sending document (never by anything in the message), and are answered, as
+// events are delivered, only to the document that asked or listened. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/pending_calls.h"
+#include "shell/shell.h"
+
+namespace velquin::shell {
+
+class AppState;
+
+namespace win32 {
+
+class WebViewHost;
+
+class Bridge : public std::enable_shared_from_this<Bridge> {
+  public:
+    explicit Bridge(AppState& app) : app_(app) {}
+
+    // A web message from the frame's document (kTopFrame: the top one) at `source`.
+    void receive(WebViewHost& view, std::uint64_t frame, const std::string& source,
+                 const std::string& json);
+    // The frame is gone, with its document's calls and listeners.
+    void frame_gone(const WebViewHost& view, std::uint64_t frame);
+    // The view is going away.
+    void detach(const WebViewHost& view);
+    // To every listener of the event; only in the window `target` when given.
+    void emit(std::string_view event, const Json& payload, const std::string* target);
+
+  private:
+    // Where a call came from, and where its answer goes.
+    struct Caller {
+        std::weak_ptr<WebViewHost> view;
+        const WebViewHost* key = nullptr;
+        std::uint64_t frame = 0;
+        std::string mark;  // the document's own mark, which its answers carry
+        std::string origin;
+    };
+    struct Pending {
+        Caller caller;
+        Json id;  // the page's id for the call
+    };
+    struct Listener {
+        Caller caller;
+        std::uint64_t event_id = 0;
+        std::string event;
+        std::uint64_t handler = 0;
+    };
+
+    void answer(const Caller& caller, const Json& id, bool ok, const Json& value);
+    void finish(std::uint64_t call, bool ok, const Json& value);
+    void run_built_in(const Caller& caller, PageCall& call);
+    void listen(const Caller& caller, const PageCall& call);
+    void unlisten(const Caller& caller, const PageCall& call);
+    void emit_from(const PageCall& call, bool to_target);
+    bool still_there(const Caller& caller) const;
+    // The documents of the frame other than the one marked `keep` (all, when null) are gone.
+    void forget(const WebViewHost* view, std::uint64_t frame, const std::string* keep);
+
+    AppState& app_;
+    PendingCalls<Pending> pending_;
+    std::vector<Listener> listeners_;
+    std::uint64_t next_event_id_ = 1;
+    // The document each frame shows now, by the mark its latest message carried: a frame shows
+    // one document at a time, so a new mark means the one before has gone.
+    std::map<std::pair<const WebViewHost*, std::uint64_t>, std::string> shown_;
+};
+
+}  // namespace win32
+}  // namespace velquin::shell
