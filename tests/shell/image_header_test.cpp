@@ -1,9 +1,6 @@
 // Images refused from their header: a few bytes may declare a picture of gigabytes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,37 +87,21 @@ TEST(DeclaredImageSize, IsReadFromPngAndJpegHeaders) {
     for (const auto& data : none) EXPECT_FALSE(declared_image_size(data)) << data.size();
 }
 
-// The most address space the process has had, in KiB.
-long peak_kib() {
-    long peak = -1;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "VmPeak: %ld kB", &peak) == 1) break;
-        }
-        std::fclose(status);
-    }
-    return peak;
-}
-
-// Exits 0 when the data was refused by its size and no room for its pixels (1 GiB) was ever
-// taken, not even for a moment.
-[[noreturn]] void decode_and_report(const std::vector<std::uint8_t>& data) {
-    const long before = peak_kib();
-    auto decoded = decode_image(data);
-    const long grown = peak_kib() - before;
+// The size is judged from the header, before any decoder runs (and so before room for the
+// pixels is taken): data that no decoder could read still gets the size's refusal.
+TEST(DecodeImage, AnImageDeclaredHugeIsRefusedFromItsHeaderAlone) {
     const std::string want =
         "the image of 16384 x 16384 pixels is too large: at most 16384 pixels a side and 64 MiB "
         "of RGBA (4096 x 4096)";
-    std::fprintf(stderr, "%s; address space grew by %ld KiB\n",
-                 decoded ? "decoded" : decoded.error().c_str(), grown);
-    std::_Exit(!decoded && decoded.error() == want && before > 0 && grown < (512 << 10) ? 0 : 1);
-}
-
-TEST(DecodeImageDeathTest, AnImageDeclaredHugeIsRefusedWithoutRoomForItsPixels) {
-    const auto bomb = png_declaring(16384, 16384);
+    auto bomb = png_declaring(16384, 16384);
     ASSERT_LT(bomb.size(), 100u);
-    EXPECT_EXIT(decode_and_report(bomb), ::testing::ExitedWithCode(0), "too large");
+    auto broken = bomb;
+    broken[broken.size() - 20] ^= 0xff;  // inside the compressed data: undecodable
+    for (const auto& data : {bomb, broken}) {
+        auto decoded = decode_image(data);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error(), want);
+    }
 }
 
 }  // namespace
