@@ -1,9 +1,12 @@
 #include "shell/gtk/bridge_arguments.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "shell/gtk/sealed_payload.h"
 
 namespace velquin::shell {
 namespace {
@@ -139,6 +142,26 @@ TEST(BridgeArguments, OddAndBadInputAnswersAsBefore) {
             expected += std::string(256, '}');
         }
         EXPECT_EQ(answer(c.input), expected);
+    }
+}
+
+// Large arguments are read where the sealed file is mapped, when the rest of its last page
+// leaves room enough past the text, and from a copy when it does not.
+TEST(BridgeArguments, LargeArgumentsFromASealedFileWhateverRoomItsLastPageLeaves) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::string item = R"({"k\u00e9y":[-1,0,2.5e-3,"tab\tquote\"",null,true,{}]},)";
+    for (std::size_t size : {64 * page, 64 * page - 10, 64 * page - 100, 64 * page + 1}) {
+        SCOPED_TRACE(size);
+        std::string text = "[";
+        while (text.size() + item.size() + 8 < size) text += item;
+        text += "\"" + std::string(size - text.size() - 2, 'x') + "]";
+        text[text.size() - 2] = '"';
+        ASSERT_EQ(text.size(), size);
+        SealedPayload payload(seal_into_memory_file(text), size);
+        ASSERT_TRUE(payload.valid());
+        auto args = read_arguments(payload.bytes(), false, payload.slack());
+        ASSERT_TRUE(args) << args.error();
+        EXPECT_EQ(typed(*args), typed(Json::parse(text)));
     }
 }
 
