@@ -2,9 +2,10 @@
 // JSON, command handler) against two references in the same page of the same run: WebKitGTK's
 // script message handler with reply, and a bare custom-scheme fetch answered at once. Each
 // sample times 5,000 calls, so that performance.now()'s coarse clock does not matter; the
-// three alternate, several rounds each, with one call and with 64 calls in flight. Then one
-// call of 200 MB of Base64, with the longest pause of the shell's main loop meanwhile, beside
-// that of an idle loop on a thread of its own: the pauses the machine itself causes.
+// three alternate, several rounds each, with one call and with 64 calls in flight. Then single
+// calls of 1, 16 and 50 MB of Base64 against the message handler, alternated the same way. Last,
+// one call of 200 MB, with the longest pause of the shell's main loop meanwhile, beside that of
+// an idle loop on a thread of its own: the pauses the machine itself causes.
 // Prints; never fails. Run under a display: tools/with-xvfb.sh build/bench/bridge_bench
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -63,6 +64,34 @@ for (const k of [1, 64]) {
     for (const name of order) per[name].push(await sample(cases[name], CALLS, k));
   }
   out[k] = per;
+}
+return JSON.stringify(out);
+)js";
+
+// Resolves with {"1": {program: [ms per call, ...], handler: [...]}, "16": ..., "50": ...}: one
+// call in flight, carrying that many MB of Base64; the handler is posted the same object.
+constexpr const char* kLargeRoundTrips = R"js(
+const ROUNDS = 7;
+const B = window.__velquin_bridge;
+const H = window.webkit.messageHandlers.velquinBench;
+const out = {};
+for (const [mb, calls] of [[1, 20], [16, 3], [50, 1]]) {
+  const args = {filename: 'x.bin', dataBase64: 'QUJD'.repeat(mb * 256 * 1024)};
+  const cases = {
+    program: () => B.invoke('app_version', args),
+    handler: () => H.postMessage(args),
+  };
+  for (const fn of Object.values(cases)) await fn();
+  const per = {program: [], handler: []};
+  for (let r = 0; r < ROUNDS; r++) {
+    const order = r % 2 ? ['handler', 'program'] : ['program', 'handler'];
+    for (const name of order) {
+      const start = performance.now();
+      for (let i = 0; i < calls; i++) await cases[name]();
+      per[name].push((performance.now() - start) / calls);
+    }
+  }
+  out[mb] = per;
 }
 return JSON.stringify(out);
 )js";
@@ -207,13 +236,27 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
     finish(0);
 }
 
-void on_round_trips(GObject* view, GAsyncResult* result, gpointer) {
+// The script's answer, parsed; null when it failed (and the bench is over).
+nlohmann::json script_answer(GObject* view, GAsyncResult* result) {
     JSCValue* value = finish_script(view, result);
-    if (!value) return;
+    if (!value) return nullptr;
     char* text = jsc_value_to_string(value);
-    print_figures(nlohmann::json::parse(text));
+    auto answer = nlohmann::json::parse(text);
     g_free(text);
     g_object_unref(value);
+    return answer;
+}
+
+void on_large_round_trips(GObject* view, GAsyncResult* result, gpointer) {
+    auto results = script_answer(view, result);
+    if (results.is_null()) return;
+    for (const char* mb : {"1", "16", "50"}) {
+        const auto& per = results.at(mb);
+        bench::print_figure(std::string("one call of ") + mb +
+                                " MB of Base64, against the script message handler with reply",
+                            "program", per.at("program").get<std::vector<double>>(), "reference",
+                            per.at("handler").get<std::vector<double>>(), "ms");
+    }
 
     g_signal_connect(view, "notify::title", G_CALLBACK(on_title), nullptr);
     g_main_meter = std::make_unique<PauseMeter>(nullptr);
@@ -221,6 +264,15 @@ void on_round_trips(GObject* view, GAsyncResult* result, gpointer) {
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kLargeCall, -1, nullptr,
                                                    nullptr, nullptr, nullptr, on_large_call,
                                                    nullptr);
+}
+
+void on_round_trips(GObject* view, GAsyncResult* result, gpointer) {
+    auto results = script_answer(view, result);
+    if (results.is_null()) return;
+    print_figures(results);
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), kLargeRoundTrips, -1,
+                                                   nullptr, nullptr, nullptr, nullptr,
+                                                   on_large_round_trips, nullptr);
 }
 
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {

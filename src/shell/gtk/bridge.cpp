@@ -96,7 +96,7 @@ void read_sealed(BridgeState& bridge, std::uint64_t id, Caller caller, std::stri
             if (payload.too_large()) {
                 *args = make_error(kTooLarge);
             } else if (payload.valid()) {
-                *args = read_arguments(payload.bytes(), raw);
+                *args = read_arguments(payload.bytes(), raw, payload.slack());
             }
         }
         app->run_on_main([weak, id, caller, command, args] {

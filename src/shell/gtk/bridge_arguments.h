@@ -1,5 +1,6 @@
 #pragma once
 // A call's arguments as the page sent them: JSON text, or raw bytes handed on as a binary value.
+#include <cstddef>
 #include <string_view>
 
 #include "common/result.h"
@@ -7,6 +8,8 @@
 
 namespace velquin::shell {
 
-Result<Json> read_arguments(std::string_view bytes, bool raw);
+// `slack`: how many bytes past the end may be read (a mapping's zero-filled tail); with enough
+// of them the text is parsed where it lies, without a copy.
+Result<Json> read_arguments(std::string_view bytes, bool raw, std::size_t slack = 0);
 
 }  // namespace velquin::shell

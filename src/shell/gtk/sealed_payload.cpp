@@ -47,6 +47,8 @@ SealedPayload::SealedPayload(int fd, std::size_t limit) {
                    map != MAP_FAILED) {
             map_ = map;
             size_ = size;
+            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            slack_ = (page - size % page) % page;
             valid_ = true;
         }
     }

@@ -22,10 +22,13 @@ class SealedPayload {
     bool valid() const { return valid_; }
     bool too_large() const { return too_large_; }
     std::string_view bytes() const { return {static_cast<const char*>(map_), size_}; }
+    // Readable bytes past the end: the rest of the last page, which the mapping fills with zeros.
+    std::size_t slack() const { return slack_; }
 
   private:
     void* map_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t slack_ = 0;
     bool valid_ = false;
     bool too_large_ = false;
 };
