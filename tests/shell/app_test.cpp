@@ -248,7 +248,9 @@ TEST_F(AppTest, ABuildAskedForAfterTheExitReturnsInsteadOfHanging) {
             std::fprintf(stderr, "after exit: %s\n", done ? outcome.c_str() : "still waiting");
         });
     };
-    EXPECT_EXIT(body(), ::testing::ExitedWithCode(5), "after exit: the application is exiting");
+    // Which of the two answers depends on whether the loop had ended when the request came.
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(5),
+                "after exit: the (application is exiting|event loop is not running)");
 }
 
 }  // namespace
