@@ -272,11 +272,18 @@ VELQUIN_WEBVIEW2_METHOD(ICoreWebView2Frame2, 23, remove_WebMessageReceived)
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2FrameCreatedEventArgs, IUnknown, 1, 4, "4d6e7b5e-9baa-11eb-a8b3-0242ac130003")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2FrameCreatedEventArgs, 3, get_Frame)
 
+VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2ContentLoadingEventArgs, IUnknown, 2, 5, "0c8a1275-9b6b-4901-87ad-70df25bafa6e")
+VELQUIN_WEBVIEW2_METHOD(ICoreWebView2ContentLoadingEventArgs, 3, get_IsErrorPage)
+VELQUIN_WEBVIEW2_METHOD(ICoreWebView2ContentLoadingEventArgs, 4, get_NavigationId)
+
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2NavigationStartingEventHandler, IUnknown, 1, 4, "9adbe429-f36d-432b-9ddc-f8881fbd76e3")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2NavigationStartingEventHandler, 3, Invoke)
 
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2NavigationCompletedEventHandler, IUnknown, 1, 4, "d33a35bf-1c49-4f98-93ab-006e0533fe1c")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2NavigationCompletedEventHandler, 3, Invoke)
+
+VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2ContentLoadingEventHandler, IUnknown, 1, 4, "364471e7-f2be-4910-bdba-d72077d51c4b")
+VELQUIN_WEBVIEW2_METHOD(ICoreWebView2ContentLoadingEventHandler, 3, Invoke)
 
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, 1, 4, "57213f19-00e6-49fa-8e07-898ea01ecbd2")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2WebMessageReceivedEventHandler, 3, Invoke)
@@ -307,6 +314,9 @@ VELQUIN_WEBVIEW2_METHOD(ICoreWebView2FrameNavigationStartingEventHandler, 3, Inv
 
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2FrameNavigationCompletedEventHandler, IUnknown, 1, 4, "609302ad-0e36-4f9a-a210-6a45272842a9")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2FrameNavigationCompletedEventHandler, 3, Invoke)
+
+VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2FrameContentLoadingEventHandler, IUnknown, 1, 4, "0d6156f2-d332-49a7-9e03-7d8f2feeee54")
+VELQUIN_WEBVIEW2_METHOD(ICoreWebView2FrameContentLoadingEventHandler, 3, Invoke)
 
 VELQUIN_WEBVIEW2_INTERFACE(ICoreWebView2FrameWebMessageReceivedEventHandler, IUnknown, 1, 4, "e371e005-6d1d-4517-934b-a8f1629c62a5")
 VELQUIN_WEBVIEW2_METHOD(ICoreWebView2FrameWebMessageReceivedEventHandler, 3, Invoke)

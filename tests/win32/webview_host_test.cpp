@@ -127,6 +127,30 @@ TEST(Win32WebViewHost, FramesAreJudgedByTheirOwnAddressAndListenersGoWithTheirDo
     EXPECT_FALSE(holds(t, "\"kind\":\"event\"")) << t;
 }
 
+TEST(Win32WebViewHost, NothingForTheDocumentLeftIsPostedToTheNextOne) {
+    // The new document says nothing itself: only the engine's word tells the host it is new.
+    ProgramRun run(ProgramLayout{});
+    run.script(std::string("await loaded ") + kBackendPage + "\n" + "message " +
+               invoke(1, "plugin:event|listen", R"({"event":"e2e-ping","handler":7})") + "\n" +
+               "await post \"id\":1,\n" + "load http://127.0.0.1:18081/next\n" +
+               "await loaded http://127.0.0.1:18081/next\n" +
+               "frame f http://127.0.0.1:18081/inner.html\n" + "frame-message f " +
+               invoke(2, "plugin:event|listen", R"({"event":"e2e-ping","handler":3})", "f1") +
+               "\n" + "await post \"id\":2,\n" + "frame-message f " +
+               invoke(3, "plugin:event|emit", R"({"event":"e2e-ping","payload":{"n":1}})", "f1") +
+               "\n" + "await post \"id\":3,\n" + "close\n");
+    ASSERT_TRUE(run.start());
+    const auto code = run.wait(120);
+    const std::string t = transcript_of(run);
+    ASSERT_TRUE(code) << t;
+    EXPECT_EQ(*code, 0u) << t;
+    EXPECT_TRUE(holds(t, "content-loading http://127.0.0.1:18081/next")) << t;
+    // The event went out, to the listener whose document is still there...
+    EXPECT_TRUE(holds(t, R"(post frame f \{"kind":"event","doc":"f1","handler":3,)")) << t;
+    // ...and not to the top document's listener, whose document was left.
+    EXPECT_FALSE(holds(t, R"(post top \{"kind":"event")")) << t;
+}
+
 // The process's top-level window whose title starts with `prefix`.
 HWND window_titled(DWORD process_id, const std::wstring& prefix) {
     struct Search {

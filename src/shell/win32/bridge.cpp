@@ -120,7 +120,7 @@ void Bridge::finish(std::uint64_t call, bool ok, const Json& value) {
     if (pending) answer(pending->caller, pending->id, ok, value);
 }
 
-void Bridge::frame_gone(const WebViewHost& view, std::uint64_t frame) {
+void Bridge::document_gone(const WebViewHost& view, std::uint64_t frame) {
     forget(&view, frame, nullptr);
     shown_.erase({&view, frame});
 }

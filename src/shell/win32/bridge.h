@@ -28,8 +28,9 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     // A web message from the frame's document (kTopFrame: the top one) at `source`.
     void receive(WebViewHost& view, std::uint64_t frame, const std::string& source,
                  const std::string& json);
-    // The frame is gone, with its document's calls and listeners.
-    void frame_gone(const WebViewHost& view, std::uint64_t frame);
+    // The frame's document is gone (a new one started loading there, or the frame went), with
+    // its calls and listeners.
+    void document_gone(const WebViewHost& view, std::uint64_t frame);
     // The view is going away.
     void detach(const WebViewHost& view);
     // To every listener of the event; only in the window `target` when given.

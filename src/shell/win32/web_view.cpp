@@ -159,6 +159,14 @@ void WebViewHost::watch_navigation() {
     // Every address stays in the view, as on the other hosts. Which document a call comes from
     // is the bridge's business: a navigation may end in a download and leave the page there.
     std::weak_ptr<WebViewHost> weak = weak_from_this();
+    // The engine's word that a new document replaces the one before; a download never says it.
+    subscribe<ICoreWebView2ContentLoadingEventHandler>(
+        [this](auto* handler, auto* token) { return view_->add_ContentLoading(handler, token); },
+        [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            auto self = weak.lock();
+            if (self && self->app_.bridge) self->app_.bridge->document_gone(*self, kTopFrame);
+            return S_OK;
+        });
     subscribe<ICoreWebView2NewWindowRequestedEventHandler>(
         [this](auto* handler, auto* token) {
             return view_->add_NewWindowRequested(handler, token);
@@ -257,13 +265,22 @@ void WebViewHost::add_frame(ICoreWebView2Frame* frame) {
             self->app_.bridge->receive(*self, id, from, take_co_string(json));
             return S_OK;
         });
+    subscribe<ICoreWebView2FrameContentLoadingEventHandler>(
+        [&frame2](auto* handler, auto* token) {
+            return frame2->add_ContentLoading(handler, token);
+        },
+        [weak, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+            auto self = weak.lock();
+            if (self && self->app_.bridge) self->app_.bridge->document_gone(*self, id);
+            return S_OK;
+        });
     subscribe<ICoreWebView2FrameDestroyedEventHandler>(
         [&frame2](auto* handler, auto* token) { return frame2->add_Destroyed(handler, token); },
         [weak, id](ICoreWebView2Frame*, IUnknown*) -> HRESULT {
             auto self = weak.lock();
             if (!self) return S_OK;
             self->frames_.erase(id);
-            if (self->app_.bridge) self->app_.bridge->frame_gone(*self, id);
+            if (self->app_.bridge) self->app_.bridge->document_gone(*self, id);
             return S_OK;
         });
 }

@@ -118,13 +118,11 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
-struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2CookieManager;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DOMContentLoadedEventHandler;
 struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2EnvironmentOptions;
-struct ICoreWebView2FrameContentLoadingEventHandler;
 struct ICoreWebView2FrameDOMContentLoadedEventHandler;
 struct ICoreWebView2FrameNameChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
@@ -143,6 +141,8 @@ struct ICoreWebView2;
 struct ICoreWebView2AcceleratorKeyPressedEventArgs;
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+struct ICoreWebView2ContentLoadingEventArgs;
+struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2Controller;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
@@ -152,6 +152,7 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2Frame;
+struct ICoreWebView2FrameContentLoadingEventHandler;
 struct ICoreWebView2FrameCreatedEventArgs;
 struct ICoreWebView2FrameCreatedEventHandler;
 struct ICoreWebView2FrameDestroyedEventHandler;
@@ -553,6 +554,13 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
 VELQUIN_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae,
                      0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
 
+struct ICoreWebView2ContentLoadingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) = 0;
+};
+VELQUIN_WEBVIEW2_IID(ICoreWebView2ContentLoadingEventArgs, 0x0c8a1275, 0x9b6b, 0x4901, 0x87, 0xad,
+                     0x70, 0xdf, 0x25, 0xba, 0xfa, 0x6e)
+
 struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE
     get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0;
@@ -637,6 +645,13 @@ struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
 VELQUIN_WEBVIEW2_IID(ICoreWebView2NavigationCompletedEventHandler, 0xd33a35bf, 0x1c49, 0x4f98, 0x93,
                      0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c)
 
+struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ContentLoadingEventArgs* args) = 0;
+};
+VELQUIN_WEBVIEW2_IID(ICoreWebView2ContentLoadingEventHandler, 0x364471e7, 0xf2be, 0x4910, 0xbd,
+                     0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b)
+
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
@@ -703,6 +718,13 @@ struct ICoreWebView2FrameNavigationCompletedEventHandler : IUnknown {
 };
 VELQUIN_WEBVIEW2_IID(ICoreWebView2FrameNavigationCompletedEventHandler, 0x609302ad, 0x0e36, 0x4f9a,
                      0xa2, 0x10, 0x6a, 0x45, 0x27, 0x28, 0x42, 0xa9)
+
+struct ICoreWebView2FrameContentLoadingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                             ICoreWebView2ContentLoadingEventArgs* args) = 0;
+};
+VELQUIN_WEBVIEW2_IID(ICoreWebView2FrameContentLoadingEventHandler, 0x0d6156f2, 0xd332, 0x49a7, 0x9e,
+                     0x03, 0x7d, 0x8f, 0x2f, 0xee, 0xee, 0x54)
 
 struct ICoreWebView2FrameWebMessageReceivedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,

@@ -474,6 +474,29 @@ HRESULT NavigationCompletedArgs::get_navigation_id(UINT64* id) {
     return S_OK;
 }
 
+ContentLoadingArgs::ContentLoadingArgs(UINT64 navigation_id)
+    : Object(vtable_once([] {
+                 return VtableBuilder<ICoreWebView2ContentLoadingEventArgs>()
+                     .on<&ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage,
+                         &ContentLoadingArgs::get_is_error_page>()
+                     .on<&ICoreWebView2ContentLoadingEventArgs::get_NavigationId,
+                         &ContentLoadingArgs::get_navigation_id>()
+                     .build();
+             }),
+             {IID_ICoreWebView2ContentLoadingEventArgs}),
+      navigation_id_(navigation_id) {}
+
+HRESULT ContentLoadingArgs::get_is_error_page(BOOL* value) {
+    if (value == nullptr) return E_POINTER;
+    *value = FALSE;
+    return S_OK;
+}
+HRESULT ContentLoadingArgs::get_navigation_id(UINT64* id) {
+    if (id == nullptr) return E_POINTER;
+    *id = navigation_id_;
+    return S_OK;
+}
+
 WebMessageArgs::WebMessageArgs(std::wstring source, std::wstring json)
     : Object(vtable_once([] {
                  return VtableBuilder<ICoreWebView2WebMessageReceivedEventArgs>()

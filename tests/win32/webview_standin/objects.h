@@ -148,6 +148,16 @@ class NavigationCompletedArgs : public Object {
     UINT64 navigation_id_;
 };
 
+class ContentLoadingArgs : public Object {
+  public:
+    explicit ContentLoadingArgs(UINT64 navigation_id);
+    HRESULT get_is_error_page(BOOL* value);
+    HRESULT get_navigation_id(UINT64* id);
+
+  private:
+    UINT64 navigation_id_;
+};
+
 class WebMessageArgs : public Object {
   public:
     WebMessageArgs(std::wstring source, std::wstring json);
@@ -226,6 +236,7 @@ class Frame : public Object {
     bool destroyed_ = false;
     Handlers<ICoreWebView2FrameDestroyedEventHandler> destroyed_handlers_;
     Handlers<ICoreWebView2FrameNavigationStartingEventHandler> navigation_starting_;
+    Handlers<ICoreWebView2FrameContentLoadingEventHandler> content_loading_;
     Handlers<ICoreWebView2FrameNavigationCompletedEventHandler> navigation_completed_;
     Handlers<ICoreWebView2FrameWebMessageReceivedEventHandler> web_message_received_;
 };
@@ -287,6 +298,7 @@ class WebView : public Object {
     std::vector<Ref<Frame>> frames_;
     int scripts_added_ = 0;
     Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+    Handlers<ICoreWebView2ContentLoadingEventHandler> content_loading_;
     Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
     Handlers<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;

@@ -55,7 +55,8 @@ Frame::Frame(WebView* web_view, std::wstring name)
                      .on<&I::IsDestroyed, &Frame::is_destroyed>()
                      .event<&I::add_NavigationStarting, &I::remove_NavigationStarting,
                             &Frame::navigation_starting_>()
-                     .held<&I::add_ContentLoading, &I::remove_ContentLoading>()
+                     .event<&I::add_ContentLoading, &I::remove_ContentLoading,
+                            &Frame::content_loading_>()
                      .event<&I::add_NavigationCompleted, &I::remove_NavigationCompleted,
                             &Frame::navigation_completed_>()
                      .held<&I::add_DOMContentLoaded, &I::remove_DOMContentLoaded>()
@@ -108,6 +109,10 @@ void Frame::navigate(const std::wstring& uri) {
         args->get_navigation_id(&id);
         self->web_view_->request_document(uri, [self, uri, id] {
             self->uri_ = uri;
+            auto loading = make<ContentLoadingArgs>(id);
+            self->content_loading_.raise(self->borrow<ICoreWebView2Frame>(),
+                                         loading->borrow<ICoreWebView2ContentLoadingEventArgs>());
+            record("frame-content-loading " + utf8(self->name_) + " " + utf8(uri));
             auto done = make<NavigationCompletedArgs>(id);
             self->navigation_completed_.raise(
                 self->borrow<ICoreWebView2Frame>(),
@@ -131,6 +136,7 @@ void Frame::destroy() {
     drop_held();
     destroyed_handlers_.clear();
     navigation_starting_.clear();
+    content_loading_.clear();
     navigation_completed_.clear();
     web_message_received_.clear();
 }
@@ -138,57 +144,58 @@ void Frame::destroy() {
 // ---- The web view ----
 
 WebView::WebView(Environment* environment)
-    : Object(vtable_once([] {
-                 using I = ICoreWebView2_4;
-                 using W = WebView;
-                 return VtableBuilder<I>()
-                     .on<&I::get_Settings, &W::get_settings>()
-                     .on<&I::get_Source, &W::get_source>()
-                     .on<&I::Navigate, &W::navigate>()
-                     .event<&I::add_NavigationStarting, &I::remove_NavigationStarting,
-                            &W::navigation_starting_>()
-                     .held<&I::add_ContentLoading, &I::remove_ContentLoading>()
-                     .held<&I::add_SourceChanged, &I::remove_SourceChanged>()
-                     .held<&I::add_HistoryChanged, &I::remove_HistoryChanged>()
-                     .event<&I::add_NavigationCompleted, &I::remove_NavigationCompleted,
-                            &W::navigation_completed_>()
-                     .held<&I::add_FrameNavigationStarting, &I::remove_FrameNavigationStarting>()
-                     .held<&I::add_FrameNavigationCompleted, &I::remove_FrameNavigationCompleted>()
-                     .held<&I::add_ScriptDialogOpening, &I::remove_ScriptDialogOpening>()
-                     .held<&I::add_PermissionRequested, &I::remove_PermissionRequested>()
-                     .held<&I::add_ProcessFailed, &I::remove_ProcessFailed>()
-                     .on<&I::AddScriptToExecuteOnDocumentCreated, &W::add_script>()
-                     .on<&I::RemoveScriptToExecuteOnDocumentCreated, &W::remove_script>()
-                     .on<&I::ExecuteScript, &W::execute_script>()
-                     .on<&I::Reload, &W::reload>()
-                     .on<&I::PostWebMessageAsJson, &W::post_web_message_as_json>()
-                     .event<&I::add_WebMessageReceived, &I::remove_WebMessageReceived,
-                            &W::web_message_received_>()
-                     .on<&I::get_BrowserProcessId, &W::get_browser_process_id>()
-                     .on<&I::get_CanGoBack, &W::get_can_go>()
-                     .on<&I::get_CanGoForward, &W::get_can_go>()
-                     .on<&I::Stop, &W::stop>()
-                     .event<&I::add_NewWindowRequested, &I::remove_NewWindowRequested,
-                            &W::new_window_requested_>()
-                     .held<&I::add_DocumentTitleChanged, &I::remove_DocumentTitleChanged>()
-                     .on<&I::get_DocumentTitle, &W::get_document_title>()
-                     .on<&I::OpenDevToolsWindow, &W::open_dev_tools_window>()
-                     .held<&I::add_ContainsFullScreenElementChanged,
-                           &I::remove_ContainsFullScreenElementChanged>()
-                     .event<&I::add_WebResourceRequested, &I::remove_WebResourceRequested,
-                            &W::web_resource_requested_>()
-                     .on<&I::AddWebResourceRequestedFilter, &W::add_filter>()
-                     .on<&I::RemoveWebResourceRequestedFilter, &W::remove_filter>()
-                     .held<&I::add_WindowCloseRequested, &I::remove_WindowCloseRequested>()
-                     .held<&I::add_WebResourceResponseReceived,
-                           &I::remove_WebResourceResponseReceived>()
-                     .held<&I::add_DOMContentLoaded, &I::remove_DOMContentLoaded>()
-                     .on<&I::get_Environment, &W::get_environment>()
-                     .event<&I::add_FrameCreated, &I::remove_FrameCreated, &W::frame_created_>()
-                     .held<&I::add_DownloadStarting, &I::remove_DownloadStarting>()
-                     .build();
-             }),
-             {IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}),
+    : Object(
+          vtable_once([] {
+              using I = ICoreWebView2_4;
+              using W = WebView;
+              return VtableBuilder<I>()
+                  .on<&I::get_Settings, &W::get_settings>()
+                  .on<&I::get_Source, &W::get_source>()
+                  .on<&I::Navigate, &W::navigate>()
+                  .event<&I::add_NavigationStarting, &I::remove_NavigationStarting,
+                         &W::navigation_starting_>()
+                  .event<&I::add_ContentLoading, &I::remove_ContentLoading, &W::content_loading_>()
+                  .held<&I::add_SourceChanged, &I::remove_SourceChanged>()
+                  .held<&I::add_HistoryChanged, &I::remove_HistoryChanged>()
+                  .event<&I::add_NavigationCompleted, &I::remove_NavigationCompleted,
+                         &W::navigation_completed_>()
+                  .held<&I::add_FrameNavigationStarting, &I::remove_FrameNavigationStarting>()
+                  .held<&I::add_FrameNavigationCompleted, &I::remove_FrameNavigationCompleted>()
+                  .held<&I::add_ScriptDialogOpening, &I::remove_ScriptDialogOpening>()
+                  .held<&I::add_PermissionRequested, &I::remove_PermissionRequested>()
+                  .held<&I::add_ProcessFailed, &I::remove_ProcessFailed>()
+                  .on<&I::AddScriptToExecuteOnDocumentCreated, &W::add_script>()
+                  .on<&I::RemoveScriptToExecuteOnDocumentCreated, &W::remove_script>()
+                  .on<&I::ExecuteScript, &W::execute_script>()
+                  .on<&I::Reload, &W::reload>()
+                  .on<&I::PostWebMessageAsJson, &W::post_web_message_as_json>()
+                  .event<&I::add_WebMessageReceived, &I::remove_WebMessageReceived,
+                         &W::web_message_received_>()
+                  .on<&I::get_BrowserProcessId, &W::get_browser_process_id>()
+                  .on<&I::get_CanGoBack, &W::get_can_go>()
+                  .on<&I::get_CanGoForward, &W::get_can_go>()
+                  .on<&I::Stop, &W::stop>()
+                  .event<&I::add_NewWindowRequested, &I::remove_NewWindowRequested,
+                         &W::new_window_requested_>()
+                  .held<&I::add_DocumentTitleChanged, &I::remove_DocumentTitleChanged>()
+                  .on<&I::get_DocumentTitle, &W::get_document_title>()
+                  .on<&I::OpenDevToolsWindow, &W::open_dev_tools_window>()
+                  .held<&I::add_ContainsFullScreenElementChanged,
+                        &I::remove_ContainsFullScreenElementChanged>()
+                  .event<&I::add_WebResourceRequested, &I::remove_WebResourceRequested,
+                         &W::web_resource_requested_>()
+                  .on<&I::AddWebResourceRequestedFilter, &W::add_filter>()
+                  .on<&I::RemoveWebResourceRequestedFilter, &W::remove_filter>()
+                  .held<&I::add_WindowCloseRequested, &I::remove_WindowCloseRequested>()
+                  .held<&I::add_WebResourceResponseReceived,
+                        &I::remove_WebResourceResponseReceived>()
+                  .held<&I::add_DOMContentLoaded, &I::remove_DOMContentLoaded>()
+                  .on<&I::get_Environment, &W::get_environment>()
+                  .event<&I::add_FrameCreated, &I::remove_FrameCreated, &W::frame_created_>()
+                  .held<&I::add_DownloadStarting, &I::remove_DownloadStarting>()
+                  .build();
+          }),
+          {IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}),
       environment_(retain(environment)),
       settings_(make<Settings>()) {}
 
@@ -323,6 +330,10 @@ void WebView::load(const std::wstring& uri, bool user_initiated) {
         self->request_document(uri, [self, uri, id] {
             if (self->closed_) return;
             self->source_ = uri;
+            auto loading = make<ContentLoadingArgs>(id);
+            self->content_loading_.raise(self->borrow<ICoreWebView2>(),
+                                         loading->borrow<ICoreWebView2ContentLoadingEventArgs>());
+            record("content-loading " + utf8(uri));
             auto done = make<NavigationCompletedArgs>(id);
             self->navigation_completed_.raise(
                 self->borrow<ICoreWebView2>(),
@@ -394,6 +405,7 @@ void WebView::close() {
     frames_.clear();
     drop_held();
     navigation_starting_.clear();
+    content_loading_.clear();
     navigation_completed_.clear();
     web_message_received_.clear();
     web_resource_requested_.clear();
