@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,6 +97,42 @@ class HostState {
     mutable std::mutex windows_mutex_;
     std::map<std::string, Record, std::less<>> windows_;
 };
+
+// AppHandle's requests as every host carries them out; each host gives only its native step.
+inline Error loop_not_running() {
+    return make_error("the event loop is not running");
+}
+
+// Runs `native` with the window's record on the main thread; not waited for.
+template <class State, class Native>
+Result<void> post_to_window(State* app, std::string_view label, Native native) {
+    if (!app) return loop_not_running();
+    if (!app->has_window(label)) {
+        return make_error("no window with label `" + std::string(label) + "`");
+    }
+    bool posted = app->run_on_main([app, label = std::string(label), native = std::move(native)] {
+        if (auto record = app->find_window(label)) native(*record);
+    });
+    if (!posted) return loop_not_running();
+    return {};
+}
+
+// Opens the window on the main thread (by `open`) and waits for the outcome.
+template <class State, class Open>
+Result<void> build_window_on_main(State* app, WindowBuild request, Open open) {
+    if (!app) return loop_not_running();
+    auto outcome = std::make_shared<std::promise<Result<void>>>();
+    auto future = outcome->get_future();
+    bool posted = app->post_to_main([app, request = std::move(request), outcome, open](bool run) {
+        if (!run) {
+            outcome->set_value(make_error("the application is exiting"));
+            return;
+        }
+        outcome->set_value(open(*app, window_options(request)));
+    });
+    if (!posted) return loop_not_running();
+    return future.get();
+}
 
 // The shell cannot start: the reason on standard error, exit code 1.
 [[noreturn]] inline void fail_to_start(const std::string& message) {

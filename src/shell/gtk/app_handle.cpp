@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <thread>
 #include <utility>
 
@@ -15,14 +14,6 @@
 namespace velquin::shell {
 
 namespace {
-
-Error not_running() {
-    return make_error("the event loop is not running");
-}
-
-Error no_window(std::string_view label) {
-    return make_error("no window with label `" + std::string(label) + "`");
-}
 
 // A modal dialog runs a loop of its own, which would keep the process up after the main loop
 // has been told to quit: it is answered as if closed.
@@ -46,43 +37,18 @@ void AppHandle::admit_backend(std::uint16_t port) const {
 }
 
 Result<void> AppHandle::navigate(std::string_view label, std::string url) const {
-    if (!state_) return not_running();
-    if (!state_->has_window(label)) return no_window(label);
-    AppState* app = state_.get();
-    bool posted = app->run_on_main([app, label = std::string(label), url = std::move(url)] {
-        if (auto record = app->find_window(label)) {
-            webkit_web_view_load_uri(record->view, url.c_str());
-        }
+    return post_to_window(state_.get(), label, [url = std::move(url)](const WindowRecord& record) {
+        webkit_web_view_load_uri(record.view, url.c_str());
     });
-    if (!posted) return not_running();
-    return {};
 }
 
 Result<void> AppHandle::build_window(WindowBuild request) const {
-    if (!state_) return not_running();
-    AppState* app = state_.get();
-    auto outcome = std::make_shared<std::promise<Result<void>>>();
-    auto future = outcome->get_future();
-    bool posted = app->post_to_main([app, request = std::move(request), outcome](bool run) {
-        if (!run) {
-            outcome->set_value(make_error("the application is exiting"));
-            return;
-        }
-        outcome->set_value(open_window(*app, window_options(request)));
-    });
-    if (!posted) return not_running();
-    return future.get();
+    return build_window_on_main(state_.get(), std::move(request), open_window);
 }
 
 Result<void> AppHandle::focus_window(std::string_view label) const {
-    if (!state_) return not_running();
-    if (!state_->has_window(label)) return no_window(label);
-    AppState* app = state_.get();
-    bool posted = app->run_on_main([app, label = std::string(label)] {
-        if (auto record = app->find_window(label)) present_window(record->window);
-    });
-    if (!posted) return not_running();
-    return {};
+    return post_to_window(state_.get(), label,
+                          [](const WindowRecord& record) { present_window(record.window); });
 }
 
 void AppHandle::exit(int code) const {

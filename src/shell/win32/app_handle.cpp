@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <thread>
 #include <utility>
 
@@ -16,18 +15,6 @@
 
 namespace velquin::shell {
 
-namespace {
-
-Error not_running() {
-    return make_error("the event loop is not running");
-}
-
-Error no_window(std::string_view label) {
-    return make_error("no window with label `" + std::string(label) + "`");
-}
-
-}  // namespace
-
 bool AppHandle::window_exists(std::string_view label) const {
     return state_ && state_->has_window(label);
 }
@@ -37,43 +24,18 @@ void AppHandle::admit_backend(std::uint16_t port) const {
 }
 
 Result<void> AppHandle::navigate(std::string_view label, std::string url) const {
-    if (!state_) return not_running();
-    if (!state_->has_window(label)) return no_window(label);
-    AppState* app = state_.get();
-    bool posted = app->run_on_main([app, label = std::string(label), url = std::move(url)] {
-        if (auto record = app->find_window(label); record && record->view) {
-            record->view->navigate(url);
-        }
+    return post_to_window(state_.get(), label, [url = std::move(url)](const WindowRecord& record) {
+        if (record.view) record.view->navigate(url);
     });
-    if (!posted) return not_running();
-    return {};
 }
 
 Result<void> AppHandle::build_window(WindowBuild request) const {
-    if (!state_) return not_running();
-    AppState* app = state_.get();
-    auto outcome = std::make_shared<std::promise<Result<void>>>();
-    auto future = outcome->get_future();
-    bool posted = app->post_to_main([app, request = std::move(request), outcome](bool run) {
-        if (!run) {
-            outcome->set_value(make_error("the application is exiting"));
-            return;
-        }
-        outcome->set_value(win32::open_window(*app, window_options(request)));
-    });
-    if (!posted) return not_running();
-    return future.get();
+    return build_window_on_main(state_.get(), std::move(request), win32::open_window);
 }
 
 Result<void> AppHandle::focus_window(std::string_view label) const {
-    if (!state_) return not_running();
-    if (!state_->has_window(label)) return no_window(label);
-    AppState* app = state_.get();
-    bool posted = app->run_on_main([app, label = std::string(label)] {
-        if (auto record = app->find_window(label)) win32::present_window(record->window);
-    });
-    if (!posted) return not_running();
-    return {};
+    return post_to_window(state_.get(), label,
+                          [](const WindowRecord& record) { win32::present_window(record.window); });
 }
 
 void AppHandle::exit(int code) const {
@@ -86,13 +48,13 @@ void AppHandle::exit(int code) const {
 }
 
 Result<void> AppHandle::emit(std::string_view event, Json payload) const {
-    if (!state_) return not_running();
+    if (!state_) return loop_not_running();
     if (!valid_event_name(event)) return make_error("invalid event name: " + std::string(event));
     AppState* app = state_.get();
     bool posted = app->run_on_main([app, name = std::string(event), payload = std::move(payload)] {
         if (app->bridge) app->bridge->emit(name, payload, nullptr);
     });
-    if (!posted) return not_running();
+    if (!posted) return loop_not_running();
     return {};
 }
 
