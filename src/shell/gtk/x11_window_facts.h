@@ -5,12 +5,9 @@
 
 #include <optional>
 
-namespace velquin::shell {
+#include "shell/screen_geometry.h"
 
-struct ScreenRect {
-    int x = 0, y = 0;  // the content area's top left corner on the screen
-    int width = 0, height = 0;
-};
+namespace velquin::shell {
 
 struct XFrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;
