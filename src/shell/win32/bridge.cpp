@@ -14,9 +14,9 @@
 #include "shell/call_origin.h"
 #include "shell/event_args.h"
 #include "shell/page_call_route.h"
-#include "shell/path_commands.h"
 #include "shell/win32/app_state.h"
 #include "shell/win32/web_view.h"
+#include "shell/win32/win32_builtin_host.h"
 
 namespace velquin::shell::win32 {
 namespace {
@@ -48,6 +48,11 @@ Result<Json> arguments_of(const Json& message) {
 }
 
 }  // namespace
+
+Bridge::Bridge(AppState& app)
+    : app_(app),
+      builtin_host_(make_win32_builtin_host(app, *this)),
+      builtins_(std::make_shared<BuiltinState>(*builtin_host_)) {}
 
 bool Bridge::still_there(const Caller& caller) const {
     auto view = caller.view.lock();
@@ -86,8 +91,10 @@ void Bridge::receive(WebViewHost& view, std::uint64_t frame, const std::string& 
                   origin_of(source).value_or("")};
     if (std::string& shown = shown_[{&view, frame}]; shown != caller.mark) {
         // Another document in the frame: the calls and listeners of the one before go with it.
+        const bool first = shown.empty();
         forget(&view, frame, &caller.mark);
         shown = caller.mark;
+        if (frame == kTopFrame && !first) top_document_gone(&view);
     }
     auto command = message.find("command");
     if (command == message.end() || !command->is_string()) {
@@ -123,12 +130,47 @@ void Bridge::finish(std::uint64_t call, bool ok, const Json& value) {
 void Bridge::document_gone(const WebViewHost& view, std::uint64_t frame) {
     forget(&view, frame, nullptr);
     shown_.erase({&view, frame});
+    if (frame == kTopFrame) top_document_gone(&view);
+}
+
+void Bridge::top_document_gone(const WebViewHost* view) {
+    ++top_.try_emplace(view, 1).first->second;
+    release_page(*builtins_, view);
 }
 
 void Bridge::detach(const WebViewHost& view) {
     pending_.take_if([&](const Pending& p) { return p.caller.key == &view; });
     std::erase_if(listeners_, [&](const Listener& l) { return l.caller.key == &view; });
     std::erase_if(shown_, [&](const auto& entry) { return entry.first.first == &view; });
+    release_page(*builtins_, &view);
+    top_.erase(&view);
+}
+
+void Bridge::window_opened(const std::string& label) {
+    show_app_menu_in(*builtins_, label);
+}
+
+bool Bridge::shows(const ResourceOwner& owner) const {
+    auto top = top_.find(static_cast<const WebViewHost*>(owner.view));
+    return top != top_.end() && top->second == owner.document;
+}
+
+std::string Bridge::shown_origin(const void* view) const {
+    for (const auto& [label, record] : app_.windows()) {
+        if (record.view.get() == view) return origin_of(record.view->source()).value_or("");
+    }
+    return {};
+}
+
+void Bridge::deliver(const ResourceOwner& owner, std::string_view event, const Json& payload) {
+    if (!shows(owner)) return;
+    for (const Listener& listener : listeners_) {
+        if (listener.event != event || listener.caller.key != owner.view ||
+            listener.caller.origin != owner.origin || !still_there(listener.caller)) {
+            continue;
+        }
+        send_event(listener, event, payload);
+    }
 }
 
 void Bridge::run_built_in(const Caller& caller, PageCall& call) {
@@ -137,13 +179,12 @@ void Bridge::run_built_in(const Caller& caller, PageCall& call) {
     if (name == "plugin:event|unlisten") return unlisten(caller, call);
     if (name == "plugin:event|emit") return emit_from(call, false);
     if (name == "plugin:event|emit_to") return emit_from(call, true);
-    std::string_view group = name.substr(0, name.find('|') + 1);
-    if (group == "plugin:path|" &&
-        run_path_command(name.substr(group.size()), call,
-                         process_path_context(app_.context.identity.identifier))) {
-        return;
-    }
-    call.respond.reject("Command " + call.command + " is not provided by this shell");
+    auto view = caller.view.lock();
+    const WebViewHost* key = caller.key;
+    BuiltinCaller who{ResourceOwner{key, top_.try_emplace(key, 1).first->second, caller.origin},
+                      std::nullopt};
+    if (view && app_.has_window(view->label())) who.window = view->label();
+    run_builtin(*builtins_, who, call);
 }
 
 void Bridge::listen(const Caller& caller, const PageCall& call) {
@@ -179,14 +220,17 @@ void Bridge::emit_from(const PageCall& call, bool to_target) {
 void Bridge::emit(std::string_view event, const Json& payload, const std::string* target) {
     for (const Listener& listener : listeners_) {
         if (listener.event != event || !still_there(listener.caller)) continue;
-        auto view = listener.caller.view.lock();
-        if (target && view->label() != *target) continue;
-        Json message = {{"kind", "event"},
-                        {"doc", listener.caller.mark},
-                        {"handler", listener.handler},
-                        {"message", event_message(event, listener.event_id, payload)}};
-        view->post(listener.caller.frame, text_of(message));
+        if (target && listener.caller.view.lock()->label() != *target) continue;
+        send_event(listener, event, payload);
     }
+}
+
+void Bridge::send_event(const Listener& listener, std::string_view event, const Json& payload) {
+    Json message = {{"kind", "event"},
+                    {"doc", listener.caller.mark},
+                    {"handler", listener.handler},
+                    {"message", event_message(event, listener.event_id, payload)}};
+    listener.caller.view.lock()->post(listener.caller.frame, text_of(message));
 }
 
 }  // namespace velquin::shell::win32

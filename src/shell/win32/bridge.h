@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/builtin_host.h"
+#include "shell/builtin_state.h"
 #include "shell/pending_calls.h"
 #include "shell/shell.h"
 
@@ -23,7 +25,7 @@ class WebViewHost;
 
 class Bridge : public std::enable_shared_from_this<Bridge> {
   public:
-    explicit Bridge(AppState& app) : app_(app) {}
+    explicit Bridge(AppState& app);
 
     // A web message from the frame's document (kTopFrame: the top one) at `source`.
     void receive(WebViewHost& view, std::uint64_t frame, const std::string& source,
@@ -35,6 +37,14 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     void detach(const WebViewHost& view);
     // To every listener of the event; only in the window `target` when given.
     void emit(std::string_view event, const Json& payload, const std::string* target);
+    // A new window: it shows the application menu, when a page has set one.
+    void window_opened(const std::string& label);
+
+    // For the built-in groups: the top document the view shows now; resources belong to it.
+    bool shows(const ResourceOwner& owner) const;
+    std::string shown_origin(const void* view) const;
+    // To the listeners of the owner's origin in its document, while that is shown.
+    void deliver(const ResourceOwner& owner, std::string_view event, const Json& payload);
 
   private:
     // Where a call came from, and where its answer goes.
@@ -63,6 +73,9 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     void unlisten(const Caller& caller, const PageCall& call);
     void emit_from(const PageCall& call, bool to_target);
     bool still_there(const Caller& caller) const;
+    void send_event(const Listener& listener, std::string_view event, const Json& payload);
+    // The view's top document has gone: what its pages made goes with it.
+    void top_document_gone(const WebViewHost* view);
     // The documents of the frame other than the one marked `keep` (all, when null) are gone.
     void forget(const WebViewHost* view, std::uint64_t frame, const std::string* keep);
 
@@ -73,6 +86,11 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
     // The document each frame shows now, by the mark its latest message carried: a frame shows
     // one document at a time, so a new mark means the one before has gone.
     std::map<std::pair<const WebViewHost*, std::uint64_t>, std::string> shown_;
+    // Each view's top document, by serial: a new one replaces the one before.
+    std::map<const WebViewHost*, std::uint64_t> top_;
+    // The built-in groups: their native steps, and their state (which goes first).
+    std::unique_ptr<BuiltinHost> builtin_host_;
+    std::shared_ptr<BuiltinState> builtins_;
 };
 
 }  // namespace win32

@@ -331,4 +331,10 @@ bool WebViewHost::has_frame(std::uint64_t frame) const {
     return frame == kTopFrame || frames_.contains(frame);
 }
 
+std::string WebViewHost::source() const {
+    LPWSTR uri = nullptr;
+    if (!view_ || FAILED(view_->get_Source(&uri))) return {};
+    return take_co_string(uri);
+}
+
 }  // namespace velquin::shell::win32

@@ -52,6 +52,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     bool has_frame(std::uint64_t frame) const;
 
     const std::string& label() const { return options_.label; }
+    // The address of the top document; empty before the first.
+    std::string source() const;
 
   private:
     void on_controller(ICoreWebView2Controller* controller);

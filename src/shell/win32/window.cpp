@@ -201,6 +201,7 @@ Result<void> open_window(AppState& app, const WindowOptions& options) {
     }
     auto view = std::make_shared<WebViewHost>(app, options, window);
     app.add_window(options.label, WindowRecord{window, view});
+    if (app.bridge) app.bridge->window_opened(options.label);
     view->start();
 
     if (options.visible) {
