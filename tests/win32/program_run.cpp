@@ -126,6 +126,30 @@ std::optional<DWORD> ProgramRun::backend_id() const {
     return static_cast<DWORD>(std::stoul(text));
 }
 
+// The process's top-level window whose title starts with `prefix`.
+HWND window_titled(DWORD process_id, const std::wstring& prefix) {
+    struct Search {
+        DWORD process_id;
+        const std::wstring* prefix;
+        HWND found;
+    } search{process_id, &prefix, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t title[256] = {};
+            GetWindowTextW(window, title, 256);
+            if (owner != s->process_id || std::wstring(title).rfind(*s->prefix, 0) != 0) {
+                return TRUE;
+            }
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::optional<std::wstring> answer_message_box(DWORD process_id, int seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until && process_alive(process_id)) {

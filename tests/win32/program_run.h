@@ -47,6 +47,9 @@ class ProgramRun {
 // `seconds` or the process ended first.
 std::optional<std::wstring> answer_message_box(DWORD process_id, int seconds);
 
+// The process's top-level window whose title starts with `prefix`; null when it has none.
+HWND window_titled(DWORD process_id, const std::wstring& prefix);
+
 // Whether a process with the id still runs.
 bool process_alive(DWORD process_id);
 

@@ -17,6 +17,7 @@ using velquin::wintest::process_alive;
 using velquin::wintest::ProgramLayout;
 using velquin::wintest::ProgramRun;
 using velquin::wintest::read_file;
+using velquin::wintest::window_titled;
 
 namespace {
 
@@ -87,11 +88,8 @@ TEST(Win32WebViewHost, ShowsTheLoadingPageThenTheBackendsPageAndAnswersItsCalls)
         t,
         R"(post top \{"kind":"event","doc":"d1","handler":7,"message":\{"event":"e2e-ping","id":1,"payload":\{"n":1\}\}\})"))
         << t;
-    // A group this host does not provide says so.
-    EXPECT_TRUE(holds(
-        t,
-        R"("id":5,"ok":false,"value":"Command plugin:window\|title is not provided by this shell")"))
-        << t;
+    // The built-in groups answer here too.
+    EXPECT_TRUE(holds(t, R"("id":5,"ok":true,"value":"Velquin")")) << t;
 
     // Closed: the backend went first.
     const auto backend = run.backend_id();
@@ -149,30 +147,6 @@ TEST(Win32WebViewHost, NothingForTheDocumentLeftIsPostedToTheNextOne) {
     EXPECT_TRUE(holds(t, R"(post frame f \{"kind":"event","doc":"f1","handler":3,)")) << t;
     // ...and not to the top document's listener, whose document was left.
     EXPECT_FALSE(holds(t, R"(post top \{"kind":"event")")) << t;
-}
-
-// The process's top-level window whose title starts with `prefix`.
-HWND window_titled(DWORD process_id, const std::wstring& prefix) {
-    struct Search {
-        DWORD process_id;
-        const std::wstring* prefix;
-        HWND found;
-    } search{process_id, &prefix, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t title[256] = {};
-            GetWindowTextW(window, title, 256);
-            if (owner != s->process_id || std::wstring(title).rfind(*s->prefix, 0) != 0) {
-                return TRUE;
-            }
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 TEST(Win32WebViewHost, AFailedStartShowsTheErrorWindowWithTheReason) {

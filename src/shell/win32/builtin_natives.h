@@ -21,8 +21,7 @@ std::string desktop_theme();
 void watch_desktop_theme(std::function<void()> changed);
 Json bundle_type();
 
-void show_menu_bar(AppState& app, const std::string& label,
-                   const std::shared_ptr<MenuNode>& menu);
+void show_menu_bar(AppState& app, const std::string& label, const std::shared_ptr<MenuNode>& menu);
 Result<void> popup_menu(AppState& app, const std::string& label,
                         const std::shared_ptr<MenuNode>& menu,
                         std::optional<BuiltinHost::PagePoint> at);

@@ -39,17 +39,14 @@ class Win32BuiltinHost final : public BuiltinHost {
     Json bundle_type() override { return win32::bundle_type(); }
 
     bool shows(const ResourceOwner& owner) const override { return bridge_.shows(owner); }
-    std::string shown_origin(const void* view) const override {
-        return bridge_.shown_origin(view);
-    }
+    std::string shown_origin(const void* view) const override { return bridge_.shown_origin(view); }
     std::optional<std::string> window_of(const void* view) const override {
         for (const auto& [label, record] : app_.windows()) {
             if (record.view.get() == view) return label;
         }
         return std::nullopt;
     }
-    void deliver(const ResourceOwner& owner, std::string_view event,
-                 const Json& payload) override {
+    void deliver(const ResourceOwner& owner, std::string_view event, const Json& payload) override {
         bridge_.deliver(owner, event, payload);
     }
     void emit(std::string_view event, const Json& payload, const std::string* label) override {
