@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "menu_test_support.h"
 #include "recording_host.h"
 #include "shell/win32/native_menus.h"
 #include "shell/win32/text16.h"
@@ -55,6 +54,7 @@ std::shared_ptr<const shell::Image> two_colour_image(std::uint32_t side) {
 class NativeMenus : public ::testing::Test {
   protected:
     void SetUp() override {
+        host.documents[nullptr] = 0;  // the nodes' page is shown
         window = make_menu_window();
         ASSERT_NE(window, nullptr);
     }
@@ -102,7 +102,7 @@ class NativeMenus : public ::testing::Test {
     }
     HMENU file_menu() { return item_at(GetMenu(window), 0).submenu; }
 
-    RecordingHost host;
+    testing::RecordingHost host;
     std::shared_ptr<shell::BuiltinState> state = std::make_shared<shell::BuiltinState>(host);
     HWND window = nullptr;
     HWND other = nullptr;
@@ -219,9 +219,9 @@ TEST_F(NativeMenus, CommandsFromTheBarReachTheModel) {
     ASSERT_TRUE(pump_until([&] { return !(item_at(file_menu(), 1).state & MFS_CHECKED); }));
 
     click(5);  // a standard item acts in the window of the bar
-    EXPECT_EQ(host.standard_runs,
+    EXPECT_EQ(host.actions,
               std::vector<std::string>{
-                  "main:" + std::to_string(static_cast<int>(shell::StandardItem::Redo))});
+                  "standard main " + std::to_string(static_cast<int>(shell::StandardItem::Redo))});
     EXPECT_EQ(host.delivered.size(), 2u);
 }
 
@@ -245,33 +245,8 @@ TEST_F(NativeMenus, AcceleratorsClickTheBarsEnabledItems) {
     SendMessageW(window, WM_KEYDOWN, 'Z', 0);
     keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
-    EXPECT_EQ(host.standard_runs.size(), 1u);
+    EXPECT_EQ(host.actions.size(), 1u);
 }
-
-// Closes (or picks from) the popup menu once it is on the screen, from another thread.
-class MenuCloser {
-  public:
-    MenuCloser(HWND owner, std::vector<WPARAM> keys)
-        : thread_([this, owner, keys] {
-              for (int i = 0; i < 500 && !menu_; ++i) {
-                  HWND found = FindWindowW(L"#32768", nullptr);
-                  if (found && IsWindowVisible(found)) {
-                      GetWindowRect(found, &rect_);
-                      menu_ = found;
-                  }
-                  Sleep(10);
-              }
-              for (WPARAM key : keys) PostMessageW(owner, WM_KEYDOWN, key, 0);
-          }) {}
-    ~MenuCloser() { thread_.join(); }
-    bool saw_menu() const { return menu_ != nullptr; }
-    RECT rect() const { return rect_; }
-
-  private:
-    std::atomic<HWND> menu_ = nullptr;
-    RECT rect_{};
-    std::thread thread_;
-};
 
 TEST_F(NativeMenus, APopupOpensAtThePagePointAndClosesOnEscape) {
     auto menu = sample_bar();

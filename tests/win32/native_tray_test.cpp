@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "menu_test_support.h"
 #include "recording_host.h"
 #include "shell/win32/native_tray.h"
 #include "shell/win32/tray_window.h"
@@ -56,6 +57,8 @@ class Answers : public shell::Responder::Channel {
 
 class NativeTray : public ::testing::Test {
   protected:
+    void SetUp() override { host.documents[nullptr] = 0; }  // the menus' page is shown
+
     std::unique_ptr<Win32NativeTray> make(std::shared_ptr<const shell::Image> icon,
                                           std::string dir = "C:\\tray") {
         auto made = shell::win32::make_win32_tray(
@@ -72,7 +75,7 @@ class NativeTray : public ::testing::Test {
                      MAKELPARAM(event, tray.id()));
     }
 
-    RecordingHost host;
+    testing::RecordingHost host;
     std::vector<Json> events;
     std::string error;
 };
@@ -129,7 +132,7 @@ TEST_F(NativeTray, ALaterIconIsMadeOffTheMainThreadAndShown) {
     auto answers = std::make_shared<Answers>();
     tray->set_icon_later(square(64, 90), shell::Responder(answers));
     tray->set_icon_later(square(64, 120), shell::Responder(answers));  // replaces the first
-    ASSERT_TRUE(pump_until([&] { return answers->count() == 2; }));
+    ASSERT_TRUE(host.run_main_until([&] { return answers->count() == 2; }));
     for (const auto& [ok, value] : answers->answers) {
         EXPECT_TRUE(ok);
         EXPECT_TRUE(value.is_null());
@@ -139,7 +142,7 @@ TEST_F(NativeTray, ALaterIconIsMadeOffTheMainThreadAndShown) {
     auto late = std::make_shared<Answers>();
     tray->set_icon_later(square(64, 30), shell::Responder(late));
     tray.reset();
-    ASSERT_TRUE(pump_until([&] { return late->count() == 1; }));
+    ASSERT_TRUE(host.run_main_until([&] { return late->count() == 1; }));
     EXPECT_FALSE(late->answers[0].first);
     EXPECT_EQ(late->answers[0].second, "the tray icon was removed");
 }
@@ -188,6 +191,29 @@ TEST_F(NativeTray, MouseNotificationsBecomeEventsWithThePosition) {
     }
     events.clear();
     send(*tray, NIN_SELECT, 300, 400);  // the shell's own word for a click already reported
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(NativeTray, ARightClickOpensTheMenuAndItsItemIsClickedAfter) {
+    auto tray = make(nullptr);
+    ASSERT_TRUE(tray) << error;
+    auto state = std::make_shared<shell::BuiltinState>(host);
+    auto menu = menu_node(state, shell::MenuKind::Menu);
+    shell::insert_child(menu, 0, menu_node(state, shell::MenuKind::Item, "显示窗口"));
+    shell::insert_child(menu, 1, menu_node(state, shell::MenuKind::Item, "退出"));
+
+    send(*tray, WM_CONTEXTMENU, 300, 400);  // no menu: nothing opens, nothing waits
+    tray->set_menu(menu);
+    {
+        MenuCloser closer(*shell::win32::tray_window(), {VK_DOWN, VK_DOWN, VK_RETURN});
+        send(*tray, WM_CONTEXTMENU, 300, 400);
+        EXPECT_TRUE(closer.saw_menu());
+        EXPECT_EQ(closer.rect().left, 300);
+        EXPECT_EQ(closer.rect().top, 400);
+    }
+    ASSERT_EQ(host.delivered.size(), 1u);
+    EXPECT_EQ(host.delivered[0].event, "menu-item-click");
+    EXPECT_EQ(host.delivered[0].payload, (Json{{"id", "退出"}}));
     EXPECT_TRUE(events.empty());
 }
 

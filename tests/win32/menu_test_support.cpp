@@ -1,47 +1,11 @@
-#include "recording_host.h"
+#include "menu_test_support.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "shell/win32/native_menus.h"
 
 namespace velquin::wintest {
 namespace {
-
-// Jobs for the main thread, from any thread; the test's pump runs them.
-std::mutex jobs_mutex;
-std::vector<std::function<void()>> jobs;
-
-void run_jobs() {
-    std::vector<std::function<void()>> now;
-    {
-        std::lock_guard lock(jobs_mutex);
-        now.swap(jobs);
-    }
-    for (auto& job : now) job();
-}
-
-class RecordingWindow : public shell::NativeWindow {
-  public:
-    RecordingWindow(RecordingHost& host, std::string label)
-        : host_(host), label_(std::move(label)) {}
-    std::string title() const override { return label_; }
-    shell::ScreenRect inner() const override { return {}; }
-    shell::ScreenRect outer() const override { return {}; }
-    double scale_factor() const override { return 1; }
-    bool has(shell::WindowFlag) const override { return false; }
-    void toggle_maximize() override {}
-    std::optional<shell::MonitorFacts> monitor() const override { return std::nullopt; }
-    shell::ScreenRect web_view() const override { return {}; }
-    void toggle_devtools() override {}
-    void run_standard(shell::StandardItem item) override {
-        host_.standard_runs.push_back(label_ + ":" + std::to_string(static_cast<int>(item)));
-    }
-
-  private:
-    RecordingHost& host_;
-    std::string label_;
-};
 
 LRESULT CALLBACK menu_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (shell::win32::handle_menu_message(window, message, wparam, lparam)) return 0;
@@ -50,23 +14,12 @@ LRESULT CALLBACK menu_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
-bool RecordingHost::run_on_main(std::function<void()> job) {
-    std::lock_guard lock(jobs_mutex);
-    jobs.push_back(std::move(job));
-    return true;
-}
-
-std::unique_ptr<shell::NativeWindow> RecordingHost::window(std::string_view label) {
-    return std::make_unique<RecordingWindow>(*this, std::string(label));
-}
-
 void pump() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    run_jobs();
 }
 
 bool pump_until(const std::function<bool()>& done) {
@@ -104,6 +57,23 @@ std::shared_ptr<shell::MenuNode> menu_node(const std::shared_ptr<shell::BuiltinS
     node->text = std::move(text);
     node->state = state;
     return node;
+}
+
+MenuCloser::MenuCloser(HWND owner, std::vector<WPARAM> keys)
+    : thread_([this, owner, keys] {
+          for (int i = 0; i < 500 && !menu_; ++i) {
+              HWND found = FindWindowW(L"#32768", nullptr);  // the system's popup menu class
+              if (found && IsWindowVisible(found)) {
+                  GetWindowRect(found, &rect_);
+                  menu_ = found;
+              }
+              Sleep(10);
+          }
+          for (WPARAM key : keys) PostMessageW(owner, WM_KEYDOWN, key, 0);
+      }) {}
+
+MenuCloser::~MenuCloser() {
+    thread_.join();
 }
 
 }  // namespace velquin::wintest
