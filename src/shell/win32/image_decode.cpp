@@ -57,12 +57,13 @@ Error decode_error(HRESULT hr) {
     return make_error("the image cannot be decoded: " + reason);
 }
 
-// An icon's largest image; the only one of the other formats.
-Result<ComPtr<IWICBitmapFrameDecode>> chosen_frame(IWICBitmapDecoder* decoder, bool icon) {
+// An icon's largest image; the only one of the other formats. (Not a Result of a ComPtr: its
+// operator& would release it.)
+Result<void> choose_frame(IWICBitmapDecoder* decoder, bool icon,
+                          ComPtr<IWICBitmapFrameDecode>& best) {
     UINT count = 0;
     if (HRESULT hr = decoder->GetFrameCount(&count); FAILED(hr)) return decode_error(hr);
     if (count == 0) return make_error("the image cannot be decoded: no picture in the data");
-    ComPtr<IWICBitmapFrameDecode> best;
     std::uint64_t best_area = 0;
     for (UINT i = 0; i < (icon ? count : 1); ++i) {
         ComPtr<IWICBitmapFrameDecode> frame;
@@ -75,7 +76,7 @@ Result<ComPtr<IWICBitmapFrameDecode>> chosen_frame(IWICBitmapDecoder* decoder, b
             best_area = area;
         }
     }
-    return best;
+    return {};
 }
 
 Result<Image> decode_frame(IWICBitmapFrameDecode* frame) {
@@ -130,9 +131,10 @@ Result<Image> decode_image(std::span<const std::uint8_t> data) {
     if (hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand); FAILED(hr)) {
         return decode_error(hr);
     }
-    auto frame = chosen_frame(decoder.Get(), *container == GUID_ContainerFormatIco);
-    if (!frame) return std::move(frame).take_error();
-    return decode_frame(frame->Get());
+    ComPtr<IWICBitmapFrameDecode> frame;
+    auto chosen = choose_frame(decoder.Get(), *container == GUID_ContainerFormatIco, frame);
+    if (!chosen) return std::move(chosen).take_error();
+    return decode_frame(frame.Get());
 }
 
 }  // namespace velquin::shell

@@ -23,8 +23,9 @@ bool has_style(HWND window, LONG_PTR bits) {
 
 bool close_enabled(HWND window) {
     if (GetClassLongPtrW(window, GCL_STYLE) & CS_NOCLOSE) return false;
+    // A window without a system menu (a borderless one) still closes from the keyboard.
     HMENU menu = GetSystemMenu(window, FALSE);
-    if (!menu) return false;
+    if (!menu) return true;
     UINT state = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
