@@ -56,6 +56,8 @@ inline Result<void> open_page(const shell::AppHandle& app, const char* page, con
     g_signal_connect(content, ("script-message-with-reply-received::" + std::string(name)).c_str(),
                      G_CALLBACK(on_message), nullptr);
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load), nullptr);
+    // The page stands where the backend's would: only that port is granted.
+    app.admit_backend(static_cast<std::uint16_t>(*port));
     return app.navigate("main", "http://127.0.0.1:" + std::to_string(*port) + "/");
 }
 

@@ -36,7 +36,7 @@ struct BuiltinState : std::enable_shared_from_this<BuiltinState> {
     // A window's own menu bar, else the application's.
     std::shared_ptr<MenuNode> app_menu;
     std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> window_menus;
-    std::map<std::string, const MenuNode*, std::less<>> shown_bars;
+    std::map<std::string, std::shared_ptr<MenuNode>, std::less<>> shown_bars;  // null: none
     std::map<const void*, std::vector<AppEventRequest>> app_events;
     std::shared_ptr<const Image> app_icon;  // the built-in icon as an image, on first use
     bool theme_watched = false;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/pixbuf.h"
 #include "shell/image.h"
+#include "shell/image_codec.h"
 
 namespace velquin::shell {
 namespace {

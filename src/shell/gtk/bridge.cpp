@@ -18,6 +18,7 @@
 #include "shell/gtk/bridge_arguments.h"
 #include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/bridge_state.h"
+#include "shell/gtk/gtk_builtin_host.h"
 #include "shell/gtk/page_host.h"
 #include "shell/gtk/page_resources.h"
 #include "shell/gtk/sealed_payload.h"
@@ -189,7 +190,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto it = bridge.views.find(view);
     if (it == bridge.views.end()) return;
     it->second.listeners.clear();
-    it->second.app_events.clear();
     ++it->second.document;
     release_page_resources(bridge, view);
 }
@@ -212,6 +212,8 @@ std::shared_ptr<BridgeState> install_bridge(WebKitWebContext* context, AppState&
                                             const std::filesystem::path& extension_dir) {
     auto bridge = std::make_shared<BridgeState>();
     bridge->app = &app;
+    bridge->builtin_host = make_gtk_builtin_host(*bridge);
+    bridge->builtins = std::make_shared<BuiltinState>(*bridge->builtin_host);
     bridge->extension_dir = extension_dir.string();
     g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                      &bridge->extension_dir);
@@ -223,7 +225,7 @@ void attach_bridge(BridgeState& bridge, WebKitWebView* view, const std::string& 
     entry.label = window_label;
     entry.load_handler =
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &bridge);
-    show_app_menu_in(bridge, window_label);
+    show_app_menu_in(*bridge.builtins, window_label);
     entry.message_handler =
         g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), &bridge);
 }

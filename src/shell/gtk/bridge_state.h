@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/builtin_state.h"
 #include "shell/pending_calls.h"
-#include "shell/resource_table.h"
 #include "shell/shell.h"
 
 namespace velquin::shell {
@@ -27,16 +27,9 @@ struct Listener {
     std::uint64_t document = 0;
 };
 
-// A page's request for one of the shell's app events (register_listener).
-struct AppEventRequest {
-    std::string event;
-    std::string origin;  // of the frame that asked
-};
-
 struct BridgeView {
     std::string label;
     std::vector<Listener> listeners;
-    std::vector<AppEventRequest> app_events;
     std::uint64_t next_event_id = 1;
     gulong load_handler = 0;
     std::uint64_t document = 0;  // changes whenever a new document commits in the main frame
@@ -60,10 +53,10 @@ struct BridgeState : std::enable_shared_from_this<BridgeState> {
     AppState* app = nullptr;
     std::map<WebKitWebView*, BridgeView> views;
     PendingCalls<PendingCall> pending;
-    ResourceTable resources;
-    std::shared_ptr<struct MenuBars> menu_bars;    // made on first use
-    std::shared_ptr<const struct Image> app_icon;  // the built-in icon as an image, on first use
-    std::string extension_dir;                     // the web-process extension's folder
+    std::string extension_dir;  // the web-process extension's folder
+    // The built-in groups: their native steps, and their state (which goes first).
+    std::unique_ptr<BuiltinHost> builtin_host;
+    std::shared_ptr<BuiltinState> builtins;
 
     // Answers the pending call, once; later answers for the id are dropped.
     void finish(std::uint64_t id, bool ok, const Json& value);

@@ -2,24 +2,14 @@
 
 #include <gtk/gtk.h>
 
-#include <vector>
-
-#include "shell/gtk/app_state.h"
-#include "shell/gtk/bridge_state.h"
-#include "shell/gtk/page_resources.h"
+#include "shell/gtk/menu_widgets.h"
 
 namespace velquin::shell {
 namespace {
 
 constexpr const char* kBoxKey = "velquin-menu-box";
 constexpr const char* kBarKey = "velquin-menu-bar";
-constexpr const char* kShownKey = "velquin-menu-shown";
 constexpr const char* kAccelKey = "velquin-window-accels";
-
-MenuBars& bars_of(BridgeState& bridge) {
-    if (!bridge.menu_bars) bridge.menu_bars = std::make_shared<MenuBars>();
-    return *bridge.menu_bars;
-}
 
 // The window's content becomes a column: the bar on top, the web view below it.
 GtkWidget* column_of(GtkWidget* window, GtkWidget* view) {
@@ -47,51 +37,60 @@ GtkAccelGroup* accels_of(GtkWidget* window) {
     return group;
 }
 
-void refresh(BridgeState& bridge, const std::string& label) {
-    auto record = bridge.app->find_window(label);
-    if (!record || gtk_widget_in_destruction(record->window)) return;
-    MenuBars& bars = bars_of(bridge);
-    auto own = bars.window_menus.find(label);
-    const auto& held = own != bars.window_menus.end() ? own->second : bars.app_menu;
-    MenuNode* menu = held.get();
-    GObject* window = G_OBJECT(record->window);
-    if (g_object_get_data(window, kShownKey) == menu) return;
-    if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(window, kBarKey))) {
-        gtk_widget_destroy(bar);
-    }
-    g_object_set_data(window, kBarKey, nullptr);
-    g_object_set_data(window, kShownKey, menu);
-    if (!menu) return;
-    GtkWidget* box = column_of(record->window, GTK_WIDGET(record->view));
-    GtkWidget* bar = build_menu_shell(held, true, accels_of(record->window));
-    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-    g_object_set_data(window, kBarKey, bar);
+void destroy_later(GtkMenuShell* menu, gpointer) {
+    // After the clicked item has been activated.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer widget) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(widget));
+            return G_SOURCE_REMOVE;
+        },
+        menu, nullptr);
 }
 
 }  // namespace
 
-void set_window_menu(BridgeState& bridge, const std::string& label,
-                     std::shared_ptr<MenuNode> menu) {
-    bars_of(bridge).window_menus[label] = std::move(menu);
-    refresh(bridge, label);
+void gtk_show_menu_bar(AppState& app, const std::string& label,
+                       const std::shared_ptr<MenuNode>& menu) {
+    auto record = app.find_window(label);
+    if (!record || gtk_widget_in_destruction(record->window)) return;
+    GObject* window = G_OBJECT(record->window);
+    if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(window, kBarKey))) {
+        gtk_widget_destroy(bar);
+    }
+    g_object_set_data(window, kBarKey, nullptr);
+    if (!menu) return;
+    GtkWidget* box = column_of(record->window, GTK_WIDGET(record->view));
+    GtkWidget* bar = build_menu_shell(menu, true, accels_of(record->window), label);
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    g_object_set_data(window, kBarKey, bar);
 }
 
-void set_app_menu(BridgeState& bridge, std::shared_ptr<MenuNode> menu) {
-    bars_of(bridge).app_menu = std::move(menu);
-    for (const auto& [label, record] : bridge.app->windows()) refresh(bridge, label);
-}
-
-void show_app_menu_in(BridgeState& bridge, const std::string& window_label) {
-    if (bridge.menu_bars && bridge.menu_bars->app_menu) refresh(bridge, window_label);
-}
-
-void remove_menu_bars_of(BridgeState& bridge, const void* view) {
-    if (!bridge.menu_bars) return;
-    MenuBars& bars = *bridge.menu_bars;
-    if (bars.app_menu && bars.app_menu->owner.view == view) bars.app_menu.reset();
-    std::erase_if(bars.window_menus,
-                  [&](const auto& entry) { return entry.second->owner.view == view; });
-    for (const auto& [label, record] : bridge.app->windows()) refresh(bridge, label);
+Result<void> gtk_popup_menu(AppState& app, const std::string& label,
+                            const std::shared_ptr<MenuNode>& menu,
+                            std::optional<BuiltinHost::PagePoint> at) {
+    auto record = app.find_window(label);
+    if (!record) return make_error("the window was closed");
+    GtkWidget* anchor = GTK_WIDGET(record->view);
+    GdkWindow* surface = gtk_widget_get_window(record->window);
+    if (!surface || !gtk_widget_get_mapped(record->window)) {
+        return make_error("the window is not shown");
+    }
+    GtkWidget* popup = build_menu_shell(menu, false, nullptr, label);
+    gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);
+    g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_later), nullptr);
+    if (!at) {
+        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+        return {};
+    }
+    // The page's point is in its view; the menu is placed in the window.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(anchor, record->window, static_cast<int>(at->x),
+                                     static_cast<int>(at->y), &x, &y);
+    GdkRectangle rect{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &rect, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    return {};
 }
 
 }  // namespace velquin::shell

@@ -1,25 +1,21 @@
 #pragma once
-// Menu bars in windows: a window's own menu, else the application menu, shown above its web
-// view. Main thread only.
-#include <map>
+// Menu bars above a window's web view, and context menus in it. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "shell/gtk/menu_model.h"
+#include "common/result.h"
+#include "shell/builtin_host.h"
+#include "shell/gtk/app_state.h"
 
 namespace velquin::shell {
 
-struct BridgeState;
+// The window shows the menu as its bar (null: none).
+void gtk_show_menu_bar(AppState& app, const std::string& label,
+                       const std::shared_ptr<MenuNode>& menu);
 
-struct MenuBars {
-    std::shared_ptr<MenuNode> app_menu;
-    std::map<std::string, std::shared_ptr<MenuNode>> window_menus;
-};
-
-void set_window_menu(BridgeState& bridge, const std::string& label, std::shared_ptr<MenuNode> menu);
-void set_app_menu(BridgeState& bridge, std::shared_ptr<MenuNode> menu);
-
-// Every bar whose menu a page of the view made leaves its window.
-void remove_menu_bars_of(BridgeState& bridge, const void* view);
+Result<void> gtk_popup_menu(AppState& app, const std::string& label,
+                            const std::shared_ptr<MenuNode>& menu,
+                            std::optional<BuiltinHost::PagePoint> at);
 
 }  // namespace velquin::shell

@@ -1,6 +1,7 @@
 #include "shell/gtk/pixbuf.h"
 
 #include "shell/ico.h"
+#include "shell/image_codec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 #pragma once
-// Images between the shell's RGBA form and gdk-pixbuf.
+// Images between the shell's RGBA form and gdk-pixbuf; decode_image (shell/image_codec.h) is
+// gdk-pixbuf's here.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include "shell/image.h"
 
 namespace velquin::shell {
-
-// PNG, JPEG or ICO data, decoded; other formats, damaged data and images beyond the bound are
-// errors. An ICO gives its largest image.
-Result<Image> decode_image(std::span<const std::uint8_t> data);
 
 // A new pixbuf that reads the RGBA pixels where they are (one reference for the caller): the
 // pixels must outlive it, so callers that keep it use pixels that never go.

@@ -7,8 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "shell/gtk/bridge_state.h"
-#include "shell/gtk/page_resources.h"
+#include "shell/gtk/menu_widgets.h"
 #include "shell/gtk/pixbuf.h"
 
 namespace velquin::shell {
@@ -82,12 +81,10 @@ Result<void> check_private_dir(const std::string& dir) {
     return {};
 }
 
-Result<std::shared_ptr<TrayIcon>> TrayIcon::create(std::string id,
-                                                   std::shared_ptr<const Image> icon,
-                                                   std::string icon_dir) {
+Result<std::shared_ptr<AppIndicatorTray>> AppIndicatorTray::create(
+    std::shared_ptr<const Image> icon, std::string icon_dir) {
     if (auto dir = check_private_dir(icon_dir); !dir) return std::move(dir).take_error();
-    std::shared_ptr<TrayIcon> tray(new TrayIcon());
-    tray->id_ = std::move(id);
+    std::shared_ptr<AppIndicatorTray> tray(new AppIndicatorTray());
     tray->icon_dir_ = std::move(icon_dir);
     tray->icon_ = std::move(icon);
     std::string name = "cn.marvo.desktop.tray-" + std::to_string(::getpid()) + "-" +
@@ -104,7 +101,7 @@ Result<std::shared_ptr<TrayIcon>> TrayIcon::create(std::string id,
     return tray;
 }
 
-TrayIcon::~TrayIcon() {
+AppIndicatorTray::~AppIndicatorTray() {
     if (indicator_) {
         g_signal_handlers_disconnect_by_data(indicator_, this);
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
@@ -117,7 +114,8 @@ TrayIcon::~TrayIcon() {
     remove_file(icon_file_);
 }
 
-Result<TrayIcon::IconFile> TrayIcon::write_icon_file(const std::string& dir, const Image& image) {
+Result<AppIndicatorTray::IconFile> AppIndicatorTray::write_icon_file(const std::string& dir,
+                                                                     const Image& image) {
     // A new name for every picture: hosts keep what they have read under a name.
     IconFile file;
     file.dir = dir;
@@ -130,8 +128,8 @@ Result<TrayIcon::IconFile> TrayIcon::write_icon_file(const std::string& dir, con
     return file;
 }
 
-void TrayIcon::show_icon_file(std::uint64_t request, IconFile file,
-                              std::shared_ptr<const Image> icon) {
+void AppIndicatorTray::show_icon_file(std::uint64_t request, IconFile file,
+                                      std::shared_ptr<const Image> icon) {
     if (request != icon_requests_) return remove_file(file.path);
     app_indicator_set_icon_theme_path(indicator_, file.dir.c_str());
     app_indicator_set_icon_full(indicator_, file.name.c_str(), tooltip_.c_str());
@@ -140,21 +138,21 @@ void TrayIcon::show_icon_file(std::uint64_t request, IconFile file,
     icon_ = std::move(icon);
 }
 
-Result<void> TrayIcon::show_icon() {
+Result<void> AppIndicatorTray::show_icon() {
     auto file = write_icon_file(icon_dir_, *icon_);
     if (!file) return std::move(file).take_error();
     show_icon_file(next_icon_request(), std::move(*file), icon_);
     return {};
 }
 
-Result<void> TrayIcon::set_icon(std::shared_ptr<const Image> icon) {
+Result<void> AppIndicatorTray::set_icon(std::shared_ptr<const Image> icon) {
     auto previous = std::exchange(icon_, std::move(icon));
     auto shown = show_icon();
     if (!shown) icon_ = std::move(previous);
     return shown;
 }
 
-Result<void> TrayIcon::set_icon_dir(std::string dir) {
+Result<void> AppIndicatorTray::set_icon_dir(std::string dir) {
     if (auto checked = check_private_dir(dir); !checked) return checked;
     std::string previous = std::exchange(icon_dir_, std::move(dir));
     auto shown = show_icon();
@@ -162,7 +160,7 @@ Result<void> TrayIcon::set_icon_dir(std::string dir) {
     return shown;
 }
 
-void TrayIcon::set_menu(std::shared_ptr<MenuNode> menu) {
+void AppIndicatorTray::set_menu(std::shared_ptr<MenuNode> menu) {
     GtkWidget* widget = menu ? build_menu_shell(menu, false, nullptr) : gtk_menu_new();
     g_object_ref_sink(widget);
     app_indicator_set_menu(indicator_, GTK_MENU(widget));
@@ -171,29 +169,27 @@ void TrayIcon::set_menu(std::shared_ptr<MenuNode> menu) {
     menu_widget_ = widget;
 }
 
-void TrayIcon::set_tooltip(const std::string& text) {
+void AppIndicatorTray::set_tooltip(const std::string& text) {
     tooltip_ = text;
     app_indicator_set_title(indicator_, text.c_str());
 }
 
-void TrayIcon::set_title(const std::string& text) {
+void AppIndicatorTray::set_title(const std::string& text) {
     app_indicator_set_label(indicator_, text.c_str(), text.c_str());
 }
 
-void TrayIcon::set_visible(bool visible) {
+void AppIndicatorTray::set_visible(bool visible) {
     app_indicator_set_status(indicator_,
                              visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
 
-void TrayIcon::on_scroll(AppIndicator*, gint delta, GdkScrollDirection direction, gpointer self) {
-    auto* tray = static_cast<TrayIcon*>(self);
-    auto bridge = tray->bridge_.lock();
-    if (!bridge) return;
+void AppIndicatorTray::on_scroll(AppIndicator*, gint delta, GdkScrollDirection direction,
+                                 gpointer self) {
+    auto* tray = static_cast<AppIndicatorTray*>(self);
+    if (!tray->events_) return;
     const char* names[] = {"Up", "Down", "Left", "Right", "Smooth"};
     int index = direction >= GDK_SCROLL_UP && direction <= GDK_SCROLL_SMOOTH ? direction : 4;
-    deliver_event_to(
-        *bridge, tray->owner, "tray-icon-event",
-        {{"id", tray->id_}, {"type", "Scroll"}, {"delta", delta}, {"direction", names[index]}});
+    tray->events_({{"type", "Scroll"}, {"delta", delta}, {"direction", names[index]}});
 }
 
 }  // namespace velquin::shell

@@ -3,34 +3,28 @@
 // desktop's tray host draws. Its image goes to the host as a PNG file in a private folder.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/result.h"
-#include "shell/gtk/menu_model.h"
 #include "shell/image.h"
-#include "shell/resource_table.h"
+#include "shell/menu_model.h"
+#include "shell/shell.h"
 
 typedef struct _AppIndicator AppIndicator;
 
 namespace velquin::shell {
 
-struct BridgeState;
-
-class TrayIcon : public Resource {
+class AppIndicatorTray {
   public:
     // `icon` is what it shows until the page sets another; `icon_dir` where its files go.
-    static Result<std::shared_ptr<TrayIcon>> create(std::string id,
-                                                    std::shared_ptr<const Image> icon,
-                                                    std::string icon_dir);
-    ~TrayIcon() override;
-    TrayIcon(const TrayIcon&) = delete;
-    TrayIcon& operator=(const TrayIcon&) = delete;
-
-    std::string_view type_name() const override { return "tray icon"; }
-    const std::string& id() const { return id_; }
-    void set_id(std::string id) { id_ = std::move(id); }
+    static Result<std::shared_ptr<AppIndicatorTray>> create(std::shared_ptr<const Image> icon,
+                                                            std::string icon_dir);
+    ~AppIndicatorTray();
+    AppIndicatorTray(const AppIndicatorTray&) = delete;
+    AppIndicatorTray& operator=(const AppIndicatorTray&) = delete;
 
     Result<void> set_icon(std::shared_ptr<const Image> icon);
     // The picture as the host reads it, written in `dir`; any thread, so that encoding a large
@@ -50,16 +44,15 @@ class TrayIcon : public Resource {
     void set_tooltip(const std::string& text);
     void set_title(const std::string& text);
     void set_visible(bool visible);
-    // Scroll events over the icon go to the page that made it.
-    void send_events_to(std::weak_ptr<BridgeState> bridge) { bridge_ = std::move(bridge); }
+    // Scroll events over the icon, as payloads.
+    void send_events_to(std::function<void(Json)> events) { events_ = std::move(events); }
 
   private:
-    TrayIcon() = default;
+    AppIndicatorTray() = default;
     Result<void> show_icon();
     static void on_scroll(AppIndicator* indicator, gint delta, GdkScrollDirection direction,
                           gpointer self);
 
-    std::string id_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_widget_ = nullptr;  // one reference held
     std::shared_ptr<const Image> icon_;
@@ -67,7 +60,7 @@ class TrayIcon : public Resource {
     std::string icon_file_;  // the file the host reads now
     std::string tooltip_;
     std::uint64_t icon_requests_ = 0;
-    std::weak_ptr<BridgeState> bridge_;
+    std::function<void(Json)> events_;
 };
 
 // The folder for tray icon files when the page names none: the user's runtime folder (else

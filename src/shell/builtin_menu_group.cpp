@@ -1,16 +1,11 @@
 // The menu group: menus and menu items built by the page, shown as menu bars, context menus
 // and tray icon menus. A click on an item sends "menu-item-click" to the page that made it.
-#include <gtk/gtk.h>
-
 #include <memory>
 #include <string>
 
 #include "shell/args.h"
-#include "shell/gtk/app_state.h"
-#include "shell/gtk/builtin_groups.h"
-#include "shell/gtk/menu_bars.h"
-#include "shell/gtk/menu_model.h"
-#include "shell/gtk/page_resources.h"
+#include "shell/builtin_groups.h"
+#include "shell/menu_model.h"
 
 namespace velquin::shell {
 namespace {
@@ -21,7 +16,7 @@ constexpr int kMaxNesting = 16;
 using NodePtr = std::shared_ptr<MenuNode>;
 
 struct MenuCall {
-    BridgeState& bridge;
+    BuiltinState& state;
     ResourceOwner owner;
     const PageCall& call;
 
@@ -30,10 +25,10 @@ struct MenuCall {
 
 std::uint64_t hand_out(MenuCall& m, const NodePtr& node) {
     if (node->rid) {
-        auto held = m.bridge.resources.find(m.owner, node->rid);
+        auto held = m.state.resources.find(m.owner, node->rid);
         if (held && held->get() == node.get()) return node->rid;
     }
-    node->rid = m.bridge.resources.add(m.owner, node);
+    node->rid = m.state.resources.add(m.owner, node);
     return node->rid;
 }
 
@@ -44,7 +39,7 @@ Json reference(MenuCall& m, const NodePtr& node) {
 }
 
 Result<NodePtr> find_node(MenuCall& m, std::uint64_t rid, std::string_view what) {
-    return m.bridge.resources.find_as<MenuNode>(m.owner, rid, what);
+    return m.state.resources.find_as<MenuNode>(m.owner, rid, what);
 }
 
 Result<NodePtr> read_node(MenuCall& m, std::string_view key, std::string_view what) {
@@ -116,7 +111,7 @@ Result<std::vector<NodePtr>> item_entries(MenuCall& m, const Json& items, int de
 Result<std::shared_ptr<Image>> icon_of(MenuCall& m, const Json& value) {
     if (value.is_null()) return std::shared_ptr<Image>();
     if (!value.is_number_unsigned()) return bad("icon", "expected the resource id of an image");
-    return m.bridge.resources.find_as<Image>(m.owner, value.get<std::uint64_t>(), "an image");
+    return m.state.resources.find_as<Image>(m.owner, value.get<std::uint64_t>(), "an image");
 }
 
 template <class T>
@@ -145,12 +140,12 @@ Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int dep
                        "expected one of Undo, Redo, Cut, Copy, Paste, SelectAll, "
                        "Minimize, Maximize, Fullscreen, CloseWindow, About, Separator");
         }
-        node = make_standard_item(*standard, m.bridge.app->context.identity.product_name);
+        node = make_standard_item(*standard, m.state.host.context().identity.product_name);
     } else {
         node = std::make_shared<MenuNode>();
         node->kind = kind;
     }
-    node->bridge = m.bridge.weak_from_this();
+    node->state = m.state.weak_from_this();
     auto id = field<std::string>(options, "id", "a string");
     auto text = field<std::string>(options, "text", "a string");
     auto enabled = field<bool>(options, "enabled", "a boolean");
@@ -172,7 +167,7 @@ Result<NodePtr> make_node(MenuCall& m, const Json& given, MenuKind kind, int dep
     if (auto icon = options.find("icon"); icon != options.end()) {
         auto image = icon_of(m, *icon);
         if (!image) return std::move(image).take_error();
-        set_menu_icon(*node, image->get());
+        set_menu_icon(*node, *image);
     }
     if (node->has_items()) {
         auto items = item_entries(m, member_or_null(options, "items"), depth);
@@ -210,16 +205,16 @@ void menu_new(MenuCall& m) {
 }
 
 void menu_create_default(MenuCall& m) {
-    const std::string& product = m.bridge.app->context.identity.product_name;
+    const std::string& product = m.state.host.context().identity.product_name;
     auto submenu = [&](const char* text, std::initializer_list<StandardItem> items) {
         auto node = std::make_shared<MenuNode>();
         node->kind = MenuKind::Submenu;
         node->text = text;
-        node->bridge = m.bridge.weak_from_this();
+        node->state = m.state.weak_from_this();
         node->made_inline = true;
         for (StandardItem item : items) {
             auto child = make_standard_item(item, product);
-            child->bridge = node->bridge;
+            child->state = node->state;
             child->made_inline = true;
             node->children.push_back(child);
         }
@@ -227,7 +222,7 @@ void menu_create_default(MenuCall& m) {
     };
     auto menu = std::make_shared<MenuNode>();
     menu->kind = MenuKind::Menu;
-    menu->bridge = m.bridge.weak_from_this();
+    menu->state = m.state.weak_from_this();
     using S = StandardItem;
     menu->children = {
         submenu("编辑", {S::Undo, S::Redo, S::Separator, S::Cut, S::Copy, S::Paste, S::SelectAll}),
@@ -323,65 +318,38 @@ void menu_get(MenuCall& m) {
     m.call.respond.resolve(nullptr);
 }
 
-void destroy_later(GtkMenuShell* menu, gpointer) {
-    // After the clicked item has been activated.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer widget) -> gboolean {
-            gtk_widget_destroy(GTK_WIDGET(widget));
-            return G_SOURCE_REMOVE;
-        },
-        menu, nullptr);
-}
-
-void menu_popup(MenuCall& m, const Caller& caller) {
+void menu_popup(MenuCall& m, const BuiltinCaller& caller) {
     auto menu = read_menu(m);
     if (!menu) return m.fail(menu.error());
-    auto window = target_window(m.bridge, caller, m.call);
-    if (!window) return m.fail(window.error());
+    auto label = target_window_label(m.state, caller, m.call);
+    if (!label) return m.fail(label.error());
     const Json& at = arg_or_null(m.call, "at");
     if (!at.is_null() && !(at.is_object() && at.contains("x") && at.contains("y") &&
                            at["x"].is_number() && at["y"].is_number())) {
         return m.fail(
             invalid_arg(m.call, "at", "expected an object {x, y} of numbers or null").text);
     }
-    GtkWidget* anchor = GTK_WIDGET(window->view);
-    GdkWindow* surface = gtk_widget_get_window(window->window);
-    if (!surface || !gtk_widget_get_mapped(window->window))
-        return m.fail("the window is not shown");
     if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
-    GtkWidget* popup = build_menu_shell(*menu, false, nullptr);
-    gtk_menu_attach_to_widget(GTK_MENU(popup), anchor, nullptr);
-    g_signal_connect(popup, "deactivate", G_CALLBACK(destroy_later), nullptr);
-    if (at.is_null()) {
-        gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
-    } else {
-        // The page's point is in its view; the menu is placed in the window.
-        int x = 0, y = 0;
-        gtk_widget_translate_coordinates(anchor, window->window,
-                                         static_cast<int>(at["x"].get<double>()),
-                                         static_cast<int>(at["y"].get<double>()), &x, &y);
-        GdkRectangle rect{x, y, 1, 1};
-        gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &rect, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
-    }
+    std::optional<BuiltinHost::PagePoint> point;
+    if (!at.is_null()) point = BuiltinHost::PagePoint{at["x"].get<double>(), at["y"].get<double>()};
+    auto shown = m.state.host.popup_menu(*label, *menu, point);
+    if (!shown) return m.fail(shown.error());
     m.call.respond.resolve(nullptr);
 }
 
-void menu_set_as_bar(MenuCall& m, const Caller& caller, bool whole_app) {
+void menu_set_as_bar(MenuCall& m, const BuiltinCaller& caller, bool whole_app) {
     auto menu = read_node(m, "rid", "a menu");
     if (!menu) return m.fail(menu.error());
     if ((*menu)->kind != MenuKind::Menu) return m.fail("only a Menu can be a menu bar");
     // A submenu shared with another menu may have grown it past the bound since.
     if (count_items(**menu) > kMaxMenuItems) return m.fail(std::string(kTooManyItems));
     if (whole_app) {
-        set_app_menu(m.bridge, *menu);
+        set_app_menu(m.state, *menu);
         return m.call.respond.resolve(nullptr);
     }
-    std::string label;
-    auto window = target_window(m.bridge, caller, m.call, &label);
-    if (!window) return m.fail(window.error());
-    set_window_menu(m.bridge, label, *menu);
+    auto label = target_window_label(m.state, caller, m.call);
+    if (!label) return m.fail(label.error());
+    set_window_menu(m.state, *label, *menu);
     m.call.respond.resolve(nullptr);
 }
 
@@ -434,16 +402,16 @@ void item_command(MenuCall& m, std::string_view what) {
         if (!need(n.kind == MenuKind::Icon || n.kind == MenuKind::Item, "takes no icon")) return;
         auto icon = icon_of(m, arg_or_null(m.call, "icon"));
         if (!icon) return m.fail(icon.error());
-        set_menu_icon(n, icon->get());
+        set_menu_icon(n, *icon);
     }
     m.call.respond.resolve(nullptr);
 }
 
 }  // namespace
 
-bool menu_command(BridgeState& bridge, const Caller& caller, std::string_view what,
-                  const PageCall& call) {
-    MenuCall m{bridge, owner_of(bridge, caller), call};
+bool run_menu_group(BuiltinState& state, const BuiltinCaller& caller, std::string_view what,
+                    const PageCall& call) {
+    MenuCall m{state, caller.owner, call};
     if (what == "new") {
         menu_new(m);
     } else if (what == "create_default") {

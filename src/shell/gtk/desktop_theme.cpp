@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/gtk/builtin_groups.h"
+#include "shell/gtk/native_window.h"
 
 namespace velquin::shell {
 
@@ -24,6 +24,25 @@ std::string desktop_theme() {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool dark = prefer_dark || name.ends_with("-dark") || name.ends_with(":dark");
     return dark ? "dark" : "light";
+}
+
+namespace {
+
+void on_settings_changed(GObject*, GParamSpec*, gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+}
+
+}  // namespace
+
+void watch_desktop_theme(std::function<void()> changed) {
+    // GTK's settings live as long as the display: the watch is never undone.
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    auto* held = new std::function<void()>(std::move(changed));
+    for (const char* signal :
+         {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"}) {
+        g_signal_connect(settings, signal, G_CALLBACK(on_settings_changed), held);
+    }
 }
 
 }  // namespace velquin::shell

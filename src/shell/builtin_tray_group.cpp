@@ -1,21 +1,18 @@
 // The tray group: status icons made by the page, under resource ids.
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "shell/args.h"
-#include "shell/gtk/app_state.h"
-#include "shell/gtk/menu_model.h"
-#include "shell/gtk/page_resources.h"
-#include "shell/gtk/tray_icon.h"
+#include "shell/builtin_groups.h"
+#include "shell/menu_model.h"
+#include "shell/tray_icon.h"
 
 namespace velquin::shell {
 namespace {
 
 struct TrayCall {
-    BridgeState& bridge;
+    BuiltinState& state;
     ResourceOwner owner;
     const PageCall& call;
 
@@ -24,24 +21,11 @@ struct TrayCall {
 };
 
 std::pair<std::uint64_t, std::shared_ptr<TrayIcon>> find_by_id(TrayCall& t, const std::string& id) {
-    for (auto& [rid, resource] : t.bridge.resources.of_owner(t.owner)) {
+    for (auto& [rid, resource] : t.state.resources.of_owner(t.owner)) {
         auto tray = std::dynamic_pointer_cast<TrayIcon>(resource);
-        if (tray && tray->id() == id) return {rid, tray};
+        if (tray && tray->id == id) return {rid, tray};
     }
     return {0, nullptr};
-}
-
-// Made once: every app context holds the same built-in icon.
-const std::shared_ptr<const Image>& app_icon(BridgeState& bridge) {
-    if (!bridge.app_icon) {
-        const auto& icon = bridge.app->context.default_window_icon;
-        auto made = std::make_shared<Image>();
-        made->width = icon.width;
-        made->height = icon.height;
-        made->rgba.assign(icon.rgba.begin(), icon.rgba.end());
-        bridge.app_icon = std::move(made);
-    }
-    return bridge.app_icon;
 }
 
 Result<std::shared_ptr<Image>> read_icon(TrayCall& t, const Json& value) {
@@ -49,7 +33,7 @@ Result<std::shared_ptr<Image>> read_icon(TrayCall& t, const Json& value) {
     if (!value.is_number_unsigned()) {
         return invalid_arg(t.call, "icon", "expected the resource id of an image or null");
     }
-    return t.bridge.resources.find_as<Image>(t.owner, value.get<std::uint64_t>(), "an image");
+    return t.state.resources.find_as<Image>(t.owner, value.get<std::uint64_t>(), "an image");
 }
 
 Result<std::shared_ptr<MenuNode>> read_menu(TrayCall& t, const Json& value) {
@@ -57,38 +41,14 @@ Result<std::shared_ptr<MenuNode>> read_menu(TrayCall& t, const Json& value) {
     if (!value.is_number_unsigned()) {
         return invalid_arg(t.call, "menu", "expected the resource id of a menu or null");
     }
-    auto menu = t.bridge.resources.find_as<MenuNode>(t.owner, value.get<std::uint64_t>(), "a menu");
+    auto menu = t.state.resources.find_as<MenuNode>(t.owner, value.get<std::uint64_t>(), "a menu");
     if (menu && !(*menu)->has_items()) return make_error("a tray icon's menu must be a menu");
     if (menu && count_items(**menu) > kMaxMenuItems) return make_error(std::string(kTooManyItems));
     return menu;
 }
 
-// Encoded on a worker: a large picture must not hold up the page's other calls. The answer
-// comes once the host has been given it.
-void set_icon_when_encoded(BridgeState& bridge, const std::shared_ptr<TrayIcon>& tray,
-                           std::shared_ptr<const Image> icon, const Responder& respond) {
-    AppState* app = bridge.app;
-    const std::uint64_t request = tray->next_icon_request();
-    app->tasks.spawn([app, weak = std::weak_ptr<TrayIcon>(tray), dir = tray->icon_dir(), request,
-                      icon = std::move(icon), respond] {
-        auto file =
-            std::make_shared<Result<TrayIcon::IconFile>>(TrayIcon::write_icon_file(dir, *icon));
-        bool posted = app->run_on_main([weak, request, icon, file, respond] {
-            if (!*file) return respond.reject(file->error());
-            auto shown = weak.lock();
-            if (!shown) {
-                ::unlink((*file)->path.c_str());
-                return respond.reject("the tray icon was removed");
-            }
-            shown->show_icon_file(request, std::move(**file), icon);
-            respond.resolve(nullptr);
-        });
-        if (!posted) respond.reject("the application is exiting");
-    });
-}
-
 // The options every setter shares with `new`; each is applied only when given.
-Result<void> apply(TrayCall& t, TrayIcon& tray, const Json& options) {
+Result<void> apply(TrayCall& t, NativeTray& tray, const Json& options) {
     if (options.contains("icon") && !options["icon"].is_null()) {
         auto icon = read_icon(t, options["icon"]);
         if (!icon) return std::move(icon).take_error();
@@ -116,6 +76,19 @@ Result<void> apply(TrayCall& t, TrayIcon& tray, const Json& options) {
     return {};
 }
 
+// Events from the icon go to the page that made it, with the icon's id first.
+std::function<void(Json)> events_of(BuiltinState& state, const std::shared_ptr<TrayIcon>& tray) {
+    return [weak_state = state.weak_from_this(), weak_tray = std::weak_ptr<TrayIcon>(tray)](
+               Json payload) {
+        auto alive = weak_state.lock();
+        auto icon = weak_tray.lock();
+        if (!alive || !icon) return;
+        Json event = {{"id", icon->id}};
+        for (auto& [key, value] : payload.items()) event[key] = std::move(value);
+        alive->host.deliver(icon->owner, "tray-icon-event", event);
+    };
+}
+
 void tray_new(TrayCall& t) {
     static const Json kNoOptions = Json::object();
     const Json& options = t.call.args.is_object() ? t.call.args : kNoOptions;
@@ -126,23 +99,25 @@ void tray_new(TrayCall& t) {
     if (*id && find_by_id(t, **id).second) {
         return t.fail("a tray icon with the id `" + **id + "` exists already");
     }
-    const auto& identifier = t.bridge.app->context.identity.identifier;
-    auto tray = TrayIcon::create(id->value_or(""), app_icon(t.bridge),
-                                 dir->value_or(default_tray_icon_dir(identifier)));
-    if (!tray) return t.fail(tray.error());
-    if (auto applied = apply(t, **tray, options); !applied) return t.fail(applied.error());
-    (*tray)->send_events_to(t.bridge.weak_from_this());
-    std::uint64_t rid = t.bridge.resources.add(t.owner, *tray);
+    auto tray = std::make_shared<TrayIcon>();
+    tray->id = id->value_or("");
+    auto native = t.state.host.make_tray(app_icon(t.state),
+                                         dir->value_or(t.state.host.default_tray_icon_dir()),
+                                         events_of(t.state, tray));
+    if (!native) return t.fail(native.error());
+    tray->native = std::move(*native);
+    if (auto applied = apply(t, *tray->native, options); !applied) return t.fail(applied.error());
+    std::uint64_t rid = t.state.resources.add(t.owner, tray);
     // No id of its own: its resource id's text, as for menus.
-    if ((*tray)->id().empty()) (*tray)->set_id(std::to_string(rid));
-    t.call.respond.resolve({{"rid", rid}, {"id", (*tray)->id()}});
+    if (tray->id.empty()) tray->id = std::to_string(rid);
+    t.call.respond.resolve({{"rid", rid}, {"id", tray->id}});
 }
 
 }  // namespace
 
-bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view what,
-                  const PageCall& call) {
-    TrayCall t{bridge, owner_of(bridge, caller), call};
+bool run_tray_group(BuiltinState& state, const BuiltinCaller& caller, std::string_view what,
+                    const PageCall& call) {
+    TrayCall t{state, caller.owner, call};
     if (what == "new") {
         tray_new(t);
         return true;
@@ -159,7 +134,7 @@ bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view wh
         } else if (!tray) {
             t.fail("there is no tray icon with the id `" + *id + "`");
         } else {
-            (void)bridge.resources.close(t.owner, rid);
+            (void)state.resources.close(t.owner, rid);
             t.done();
         }
         return true;
@@ -181,7 +156,7 @@ bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view wh
         t.fail(rid.error());
         return true;
     }
-    auto tray = bridge.resources.find_as<TrayIcon>(t.owner, *rid, "a tray icon");
+    auto tray = state.resources.find_as<TrayIcon>(t.owner, *rid, "a tray icon");
     if (!tray) {
         t.fail(tray.error());
         return true;
@@ -193,28 +168,28 @@ bool tray_command(BridgeState& bridge, const Caller& caller, std::string_view wh
         if (!icon) {
             outcome = std::move(icon).take_error();
         } else {
-            set_icon_when_encoded(bridge, *tray, *icon ? std::move(*icon) : app_icon(bridge),
-                                  call.respond);
+            (*tray)->native->set_icon_later(*icon ? std::move(*icon) : app_icon(state),
+                                            call.respond);
             return true;
         }
     } else if (what == "set_menu" || what == "set_tooltip" || what == "set_title") {
         std::string key(what.substr(4));
         Json options = {{key, arg_or_null(call, key)}};
-        outcome = apply(t, **tray, options);
+        outcome = apply(t, *(*tray)->native, options);
     } else if (what == "set_visible") {
         auto visible = read_bool(call, "visible");
         if (!visible) {
             outcome = std::move(visible).take_error();
         } else {
-            (*tray)->set_visible(*visible);
+            (*tray)->native->set_visible(*visible);
         }
     } else if (what == "set_temp_dir_path") {
         auto path = read_optional_text(call, "path");
         if (!path) {
             outcome = std::move(path).take_error();
         } else {
-            const auto& identifier = bridge.app->context.identity.identifier;
-            outcome = (*tray)->set_icon_dir(path->value_or(default_tray_icon_dir(identifier)));
+            outcome = (*tray)->native->set_icon_dir(
+                path->value_or(state.host.default_tray_icon_dir()));
         }
     } else if (what == "set_icon_as_template") {
         auto flag = read_bool(call, "asTemplate");
