@@ -29,7 +29,7 @@ void put_value(std::optional<DWORD> value) {
     RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &*value, sizeof *value);
 }
 
-class DesktopThemeTest : public ::testing::Test {
+class Win32DesktopTheme : public ::testing::Test {
   protected:
     void TearDown() override { put_value(saved_); }
     std::optional<DWORD> saved_ = current_value();
@@ -37,7 +37,7 @@ class DesktopThemeTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DesktopThemeTest, DarkOnlyWhenAppsDoNotUseTheLightTheme) {
+TEST_F(Win32DesktopTheme, DarkOnlyWhenAppsDoNotUseTheLightTheme) {
     const struct {
         std::optional<DWORD> value;
         const char* theme;
@@ -49,7 +49,7 @@ TEST_F(DesktopThemeTest, DarkOnlyWhenAppsDoNotUseTheLightTheme) {
     }
 }
 
-TEST_F(DesktopThemeTest, SettingsChangesReachTheWatchWhichReadsTheNewValue) {
+TEST_F(Win32DesktopTheme, SettingsChangesReachTheWatchWhichReadsTheNewValue) {
     std::vector<std::string> seen;
     velquin::shell::win32::watch_desktop_theme(
         [&] { seen.push_back(velquin::shell::win32::desktop_theme()); });

@@ -71,7 +71,7 @@ std::string text_of(const ScreenRect& r) {
            std::to_string(r.height);
 }
 
-class NativeWindowTest : public ::testing::Test {
+class Win32NativeWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         // As velquin.exe is through its manifest: figures in physical pixels.
@@ -137,7 +137,7 @@ const char* flag_name(WindowFlag f) {
 
 }  // namespace
 
-TEST_F(NativeWindowTest, StatesFollowTheWindowsRealState) {
+TEST_F(Win32NativeWindowTest, StatesFollowTheWindowsRealState) {
     auto none = [](HWND) {};
     const StateCase cases[] = {
         {"framed", kFramed, 0, kClass, none, {}},
@@ -237,7 +237,7 @@ TEST_F(NativeWindowTest, StatesFollowTheWindowsRealState) {
     }
 }
 
-TEST_F(NativeWindowTest, RectanglesAreTheClientAreaAndTheVisibleFrame) {
+TEST_F(Win32NativeWindowTest, RectanglesAreTheClientAreaAndTheVisibleFrame) {
     for (DWORD style : {kFramed, kFixed, static_cast<DWORD>(WS_POPUP)}) {
         SCOPED_TRACE(style);
         HWND window = make(style);
@@ -267,7 +267,7 @@ TEST_F(NativeWindowTest, RectanglesAreTheClientAreaAndTheVisibleFrame) {
     }
 }
 
-TEST_F(NativeWindowTest, MonitorIsTheOneWindowsPutsTheWindowOn) {
+TEST_F(Win32NativeWindowTest, MonitorIsTheOneWindowsPutsTheWindowOn) {
     HWND window = make(kFramed);
     auto facts = native(window).monitor();
     ASSERT_TRUE(facts);
@@ -278,7 +278,7 @@ TEST_F(NativeWindowTest, MonitorIsTheOneWindowsPutsTheWindowOn) {
     EXPECT_TRUE(facts->work_area == rect_of(info.rcWork));
 }
 
-TEST_F(NativeWindowTest, ToggleMaximizeSwitchesAResizableWindowOnlyAndTheMenuItemToo) {
+TEST_F(Win32NativeWindowTest, ToggleMaximizeSwitchesAResizableWindowOnlyAndTheMenuItemToo) {
     HWND resizable = make(kFramed);
     HWND fixed = make(kFixed);
     auto r = native(resizable);
@@ -296,7 +296,7 @@ TEST_F(NativeWindowTest, ToggleMaximizeSwitchesAResizableWindowOnlyAndTheMenuIte
     EXPECT_TRUE(IsIconic(resizable));
 }
 
-TEST_F(NativeWindowTest, FullscreenCoversTheMonitorThenRestoresStyleAndPlace) {
+TEST_F(Win32NativeWindowTest, FullscreenCoversTheMonitorThenRestoresStyleAndPlace) {
     HWND window = make(kFramed);
     SetWindowPos(window, nullptr, 60, 70, 480, 320, SWP_NOZORDER);
     pump(30);
@@ -324,7 +324,7 @@ TEST_F(NativeWindowTest, FullscreenCoversTheMonitorThenRestoresStyleAndPlace) {
     EXPECT_TRUE(rect_of(now) == rect_of(before)) << text_of(rect_of(now));
 }
 
-TEST_F(NativeWindowTest, CloseWindowIsPostedAsTheFramesCloseRequest) {
+TEST_F(Win32NativeWindowTest, CloseWindowIsPostedAsTheFramesCloseRequest) {
     HWND window = make(kFramed);
     native(window).run_standard(StandardItem::CloseWindow);
     EXPECT_TRUE(closes_seen().empty());  // not while the menu is still busy with its item
@@ -332,7 +332,7 @@ TEST_F(NativeWindowTest, CloseWindowIsPostedAsTheFramesCloseRequest) {
     EXPECT_EQ(closes_seen().size(), 1u);
 }
 
-TEST_F(NativeWindowTest, AboutShowsAModalBoxWithNameAndVersion) {
+TEST_F(Win32NativeWindowTest, AboutShowsAModalBoxWithNameAndVersion) {
     HWND window = make(kFramed);
     std::wstring seen_text;
     std::atomic<bool> owner_disabled{false};
