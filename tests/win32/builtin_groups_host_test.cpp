@@ -145,7 +145,8 @@ TEST(Win32BuiltinGroups, WindowAnswersAreWhatWin32Reports) {
     const RECT frame = frame_of(w);
     const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
     HMONITOR monitor = MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{sizeof info};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
     GetMonitorInfoW(monitor, &info);
     POINT cursor{};
     GetCursorPos(&cursor);
@@ -184,49 +185,85 @@ TEST(Win32BuiltinGroups, WindowAnswersAreWhatWin32Reports) {
     EXPECT_EQ(answer(id), Json({{"x", 0}, {"y", 0}}));
 }
 
-TEST(Win32BuiltinGroups, AMenuBarShowsTheModelAndItsClicksReachThePage) {
+// Menus live in the program's own process under Wine, so they are seen from here only as far as
+// a window's bar and its keys go; their items are checked in-process by the natives' tests.
+TEST(Win32BuiltinGroups, AMenuBarTakesItsPlaceAndItsKeysReachThePage) {
     const Json items = Json::parse(R"([{"kind":"Submenu","text":"文件","items":[
         {"id":"open","text":"打开","accelerator":"Ctrl+O"},
-        {"id":"toggle","text":"显示","checked":true},
-        {"kind":"Separator"},
-        {"id":"off","text":"停用","enabled":false}]}])");
+        {"id":"toggle","text":"显示","checked":true,"accelerator":"Ctrl+T"}]}])");
     std::string calls =
         invoke(1, "plugin:event|listen", {{"event", "menu-item-click"}, {"handler", 5}}) + "\n" +
         invoke(2, "plugin:menu|new", {{"options", {{"items", items}}}}) + "\n" +
         "await post \"id\":2,\n" +
         // The new menu's id is the first resource this page made.
-        invoke(3, "plugin:menu|set_as_window_menu", {{"rid", 1}}) + "\n";
-    Session session(calls, 3);
+        invoke(3, "plugin:menu|set_as_window_menu", {{"rid", 1}}) + "\n" +
+        "await post \"id\":3,\n" + "accelerator-key 84 ctrl\n" + "accelerator-key 81 ctrl\n" +
+        "sleep 500\n" + invoke(4, "plugin:webview|webview_size", Json::object()) + "\n";
+    Session session(calls, 4);
     ASSERT_TRUE(session.started);
     ASSERT_NE(session.window, nullptr);
     const auto answers = session.answers();
     ASSERT_TRUE(answers.at(3)["ok"].get<bool>()) << answers.at(3);
-
-    HMENU bar = GetMenu(session.window);
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(GetMenuItemCount(bar), 1);
-    wchar_t text[64] = {};
-    GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"文件");
-    HMENU file = GetSubMenu(bar, 0);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(GetMenuItemCount(file), 4);
-    GetMenuStringW(file, 0, text, 64, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"打开\tCtrl+O");
-    EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_CHECKED);
-    EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR);
-    EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
-
-    // A click on "显示" as Windows reports it.
-    PostMessageW(session.window, WM_COMMAND, MAKEWPARAM(GetMenuItemID(file, 1), 0), 0);
-    std::string t;
-    for (int i = 0; i < 100; ++i) {
-        t = session.transcript();
-        if (t.find("menu-item-click") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    EXPECT_NE(GetMenu(session.window), nullptr);
+    // The bar takes its room from the client area, and the web view fills what is left.
+    RECT client{};
+    GetClientRect(session.window, &client);
+    EXPECT_EQ(answers.at(4)["value"], size_of(client));
+    const std::string t = session.transcript();
+    EXPECT_NE(t.find("accelerator-key 84 handled=1"), std::string::npos) << t;
+    EXPECT_NE(t.find("accelerator-key 81 handled=0"), std::string::npos) << t;
     EXPECT_NE(
         t.find(R"("event":"menu-item-click","id":1,"payload":{"id":"toggle","checked":false})"),
         std::string::npos)
         << t;
+}
+
+// The program's tray window, which the notification area tells of clicks on its icons.
+HWND tray_window_of(DWORD process_id) {
+    struct Search {
+        DWORD process_id;
+        HWND found;
+    } search{process_id, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (owner != s->process_id || std::wstring(name) != L"VelquinTrayWindow") return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(Win32BuiltinGroups, ATrayIconsClicksReachThePageThatMadeIt) {
+    std::string calls =
+        invoke(1, "plugin:event|listen", {{"event", "tray-icon-event"}, {"handler", 6}}) + "\n" +
+        invoke(2, "plugin:tray|new", {{"id", "main"}, {"tooltip", "Velquin"}}) + "\n";
+    Session session(calls, 2);
+    ASSERT_TRUE(session.started);
+    const auto answers = session.answers();
+    ASSERT_TRUE(answers.at(2)["ok"].get<bool>()) << answers.at(2);
+    EXPECT_EQ(answers.at(2)["value"]["id"], "main");
+    HWND tray = tray_window_of(session.run.process_id());
+    ASSERT_NE(tray, nullptr);
+    // What the notification area sends for a left click at (40, 700) on the first icon.
+    constexpr UINT kTrayCallback = WM_APP + 0x54;
+    PostMessageW(tray, kTrayCallback, MAKEWPARAM(40, 700), MAKELPARAM(WM_LBUTTONUP, 1));
+    std::string t;
+    for (int i = 0; i < 100; ++i) {
+        t = session.transcript();
+        if (t.find("tray-icon-event") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    static const std::regex event(R"(post top (\{"kind":"event".*\})\r?)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(t, found, event)) << t;
+    // Key order aside.
+    const auto payload = nlohmann::json::parse(found[1].str())["message"]["payload"];
+    EXPECT_EQ(payload, nlohmann::json::parse(R"({"id":"main","type":"Click","button":"Left",
+                                                "buttonState":"Up","position":{"x":40,"y":700}})"));
 }

@@ -318,6 +318,24 @@ void WebViewHost::take_focus() {
     if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
+std::optional<RECT> WebViewHost::bounds() const {
+    RECT bounds{};
+    if (!controller_ || FAILED(controller_->get_Bounds(&bounds))) return std::nullopt;
+    return bounds;
+}
+
+void WebViewHost::open_devtools() {
+    if (view_ && !closed_) view_->OpenDevToolsWindow();
+}
+
+void WebViewHost::run_script(const std::string& script) {
+    if (!view_ || closed_) return;
+    auto* done = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    view_->ExecuteScript(wide(script).c_str(), done);
+    done->Release();
+}
+
 void WebViewHost::close() {
     if (closed_) return;
     closed_ = true;

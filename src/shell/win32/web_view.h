@@ -46,6 +46,13 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
     void take_focus();
     void close();
 
+    // The controller's place in the window's client area; none before the controller is there.
+    std::optional<RECT> bounds() const;
+    // WebView2 can open its developer tools but not close them.
+    void open_devtools();
+    // Runs the script in the top document, its result unused.
+    void run_script(const std::string& script);
+
     // A message to the document of the frame (kTopFrame: the top document).
     void post(std::uint64_t frame, const std::string& json);
     // False once the frame is gone.

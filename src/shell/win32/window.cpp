@@ -7,6 +7,7 @@
 
 #include "shell/win32/app_state.h"
 #include "shell/win32/bridge.h"
+#include "shell/win32/desktop_theme.h"
 #include "shell/win32/end_requests.h"
 #include "shell/win32/native_menus.h"
 #include "shell/win32/text16.h"
@@ -115,6 +116,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             emit_window_event(app, link->label, WindowEvent::CloseRequested);
             DestroyWindow(window);
             return 0;
+        case WM_SETTINGCHANGE:
+            desktop_settings_changed();
+            break;
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
@@ -201,6 +205,8 @@ Result<void> open_window(AppState& app, const WindowOptions& options) {
         delete link;
         return make_error("cannot create the window: error " + std::to_string(GetLastError()));
     }
+    // The frame's close button and system menu item then show that the window refuses closing.
+    if (!options.closable) EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_GRAYED);
     auto view = std::make_shared<WebViewHost>(app, options, window);
     app.add_window(options.label, WindowRecord{window, view});
     if (app.bridge) app.bridge->window_opened(options.label);
