@@ -240,6 +240,17 @@ TEST(Win32WebViewHost, NewWindowsGoToTheDefaultBrowserNotToAView) {
     EXPECT_TRUE(holds(t, "new-window 1 javascript:alert\\(1\\)")) << t;
 }
 
+TEST(Win32WebViewHost, KeysThatNoMenuBarHoldsAreLeftToThePage) {
+    ProgramRun run(ProgramLayout{});
+    run.script(std::string("await loaded ") + kBackendPage + "\n" + "accelerator-key 79 ctrl\n" +
+               "close\n");
+    ASSERT_TRUE(run.start());
+    const auto code = run.wait(120);
+    const std::string t = transcript_of(run);
+    ASSERT_TRUE(code) << t;
+    EXPECT_TRUE(holds(t, "accelerator-key 79 handled=0")) << t;
+}
+
 TEST(Win32WebViewHost, NoRuntimeIsToldAndEndsWithOneAndNoBackend) {
     ProgramRun run(ProgramLayout{});
     ASSERT_TRUE(run.start({{"VELQUIN_WEBVIEW_STANDIN_FAIL_ENVIRONMENT", "80070002"}}));

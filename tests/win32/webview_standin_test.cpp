@@ -155,11 +155,34 @@ TEST_F(StandInTest, ServesFilteredPagesAndDeliversMessagesWithTheirSources) {
         "frame pane https://velquin.localhost/pane.html\n"
         "frame-message pane {\"call\":2}\n"
         "await post reply-frame\n"
+        "accelerator-key 83 ctrl+shift\n"
+        "accelerator-key 112 alt\n"
         "close\n");
     HostWindow window;
     ICoreWebView2Controller* controller = nullptr;
     ICoreWebView2* web_view = nullptr;
     std::vector<std::pair<std::wstring, std::wstring>> messages;  // source, JSON
+    // Keys as the controller's handler saw them, with the modifiers the thread held then.
+    struct Press {
+        COREWEBVIEW2_KEY_EVENT_KIND kind;
+        UINT key;
+        bool control, shift, alt;
+    };
+    std::vector<Press> presses;
+    auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+            ICoreWebView2AcceleratorKeyPressedEventArgs*>
+        key_pressed(
+            [&](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                Press press{};
+                args->get_KeyEventKind(&press.kind);
+                args->get_VirtualKey(&press.key);
+                press.control = down(VK_CONTROL);
+                press.shift = down(VK_SHIFT);
+                press.alt = down(VK_MENU);
+                presses.push_back(press);
+                return press.key == 'S' ? args->put_Handled(TRUE) : S_OK;
+            });
 
     Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
             ICoreWebView2WebResourceRequestedEventArgs*>
@@ -225,6 +248,8 @@ TEST_F(StandInTest, ServesFilteredPagesAndDeliversMessagesWithTheirSources) {
             EXPECT_EQ(result, S_OK);
             controller = created;
             controller->AddRef();
+            EventRegistrationToken key_token{};
+            controller->add_AcceleratorKeyPressed(&key_pressed, &key_token);
             controller->get_CoreWebView2(&web_view);
             ICoreWebView2Settings* settings = nullptr;
             web_view->get_Settings(&settings);
@@ -273,6 +298,8 @@ TEST_F(StandInTest, ServesFilteredPagesAndDeliversMessagesWithTheirSources) {
         "frame-content-loading pane https://velquin.localhost/pane.html",
         "frame-loaded pane https://velquin.localhost/pane.html",
         "post frame pane \"reply-frame\"",
+        "accelerator-key 83 handled=1",
+        "accelerator-key 112 handled=0",
         "controller-closed",
         "script-done"};
     std::size_t at = 0;
@@ -291,6 +318,14 @@ TEST_F(StandInTest, ServesFilteredPagesAndDeliversMessagesWithTheirSources) {
     EXPECT_EQ(messages[1].first, L"https://velquin.localhost/pane.html");
     EXPECT_EQ(messages[1].second, L"{\"call\":2}");
     EXPECT_EQ(frame_message.references(), 1U) << "released when the controller closed";
+
+    ASSERT_EQ(presses.size(), 2U);
+    EXPECT_EQ(presses[0].kind, COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN);
+    EXPECT_TRUE(presses[0].control && presses[0].shift && !presses[0].alt);
+    EXPECT_EQ(presses[1].kind, COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN);
+    EXPECT_TRUE(!presses[1].control && presses[1].alt);
+    EXPECT_FALSE(down(VK_CONTROL)) << "the keyboard state is given back";
+    EXPECT_EQ(key_pressed.references(), 1U) << "released when the controller closed";
 
     web_view->Release();
     controller->Release();

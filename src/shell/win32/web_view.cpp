@@ -14,6 +14,7 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/bridge_script.h"
 #include "shell/win32/com_handler.h"
+#include "shell/win32/menu_keys.h"
 #include "shell/win32/runtime_missing.h"
 #include "shell/win32/text16.h"
 #include "shell/win32/window.h"
@@ -98,6 +99,15 @@ void WebViewHost::on_controller(ICoreWebView2Controller* controller) {
     if (SUCCEEDED(controller_.As(&controller2))) {
         controller2->put_DefaultBackgroundColor(kBackground);
     }
+    subscribe<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        [this](auto* handler, auto* token) {
+            return controller_->add_AcceleratorKeyPressed(handler, token);
+        },
+        [window = window_](ICoreWebView2Controller*,
+                           ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+            menu_accelerator_key(window, args);
+            return S_OK;
+        });
     fit_to_window();
     apply_settings();
     serve_pages();

@@ -9,6 +9,7 @@
 #include "shell/win32/bridge.h"
 #include "shell/win32/desktop_theme.h"
 #include "shell/win32/end_requests.h"
+#include "shell/win32/native_menus.h"
 #include "shell/win32/text16.h"
 #include "shell/win32/web_view.h"
 
@@ -87,6 +88,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         auto record = app.find_window(link->label);
         return record && record->view ? record->view.get() : nullptr;
     };
+    if (handle_menu_message(window, message, wparam, lparam)) return 0;
     switch (message) {
         case WM_SIZE:
             if (auto* v = view()) v->fit_to_window();

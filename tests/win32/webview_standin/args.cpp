@@ -538,6 +538,53 @@ HRESULT WebMessageArgs::try_get_web_message_as_string(LPWSTR* text) {
     return copy_out(value, text);
 }
 
+AcceleratorKeyArgs::AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key)
+    : Object(vtable_once([] {
+                 using I = ICoreWebView2AcceleratorKeyPressedEventArgs;
+                 using A = AcceleratorKeyArgs;
+                 return VtableBuilder<I>()
+                     .on<&I::get_KeyEventKind, &A::get_key_event_kind>()
+                     .on<&I::get_VirtualKey, &A::get_virtual_key>()
+                     .on<&I::get_KeyEventLParam, &A::get_key_event_lparam>()
+                     .on<&I::get_PhysicalKeyStatus, &A::get_physical_key_status>()
+                     .on<&I::get_Handled, &A::get_handled>()
+                     .on<&I::put_Handled, &A::put_handled>()
+                     .build();
+             }),
+             {IID_ICoreWebView2AcceleratorKeyPressedEventArgs}),
+      kind_(kind),
+      key_(key) {}
+
+HRESULT AcceleratorKeyArgs::get_key_event_kind(COREWEBVIEW2_KEY_EVENT_KIND* kind) {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+}
+HRESULT AcceleratorKeyArgs::get_virtual_key(UINT* key) {
+    if (key == nullptr) return E_POINTER;
+    *key = key_;
+    return S_OK;
+}
+HRESULT AcceleratorKeyArgs::get_key_event_lparam(INT* lparam) {
+    if (lparam == nullptr) return E_POINTER;
+    *lparam = 1;  // one press, no repeat
+    return S_OK;
+}
+HRESULT AcceleratorKeyArgs::get_physical_key_status(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) {
+    if (status == nullptr) return E_POINTER;
+    *status = COREWEBVIEW2_PHYSICAL_KEY_STATUS{1, 0, 0, 0, 0, 0};
+    return S_OK;
+}
+HRESULT AcceleratorKeyArgs::get_handled(BOOL* handled) {
+    if (handled == nullptr) return E_POINTER;
+    *handled = handled_;
+    return S_OK;
+}
+HRESULT AcceleratorKeyArgs::put_handled(BOOL handled) {
+    handled_ = handled;
+    return S_OK;
+}
+
 NewWindowArgs::NewWindowArgs(std::wstring uri)
     : Object(
           vtable_once([] {

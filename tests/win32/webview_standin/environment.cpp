@@ -1,5 +1,9 @@
 // The environment and the controller it makes.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "objects.h"
 #include "queue.h"
@@ -96,7 +100,8 @@ Controller::Controller(HWND parent, Ref<WebView> web_view)
                      .held<&I::add_MoveFocusRequested, &I::remove_MoveFocusRequested>()
                      .held<&I::add_GotFocus, &I::remove_GotFocus>()
                      .held<&I::add_LostFocus, &I::remove_LostFocus>()
-                     .held<&I::add_AcceleratorKeyPressed, &I::remove_AcceleratorKeyPressed>()
+                     .event<&I::add_AcceleratorKeyPressed, &I::remove_AcceleratorKeyPressed,
+                            &C::accelerator_key_pressed_>()
                      .on<&I::get_ParentWindow, &C::get_parent_window>()
                      .on<&I::put_ParentWindow, &C::put_parent_window>()
                      .on<&I::NotifyParentWindowPositionChanged,
@@ -167,9 +172,33 @@ HRESULT Controller::close() {
     if (closed_) return S_OK;
     closed_ = true;
     drop_held();
+    accelerator_key_pressed_.clear();
     web_view_->close();
     record("controller-closed");
     return S_OK;
+}
+
+void Controller::press_accelerator_key(UINT key, const std::string& modifiers) {
+    if (closed_) return;
+    // The host reads the modifiers from the thread's keyboard state, as with the real runtime.
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE held[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(held));
+    const std::pair<const char*, int> names[] = {
+        {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT}, {"alt", VK_MENU}, {"win", VK_LWIN}};
+    for (const auto& [name, vk] : names) {
+        if (modifiers.find(name) != std::string::npos) held[vk] = 0x80;
+    }
+    SetKeyboardState(held);
+    const auto kind = modifiers.find("alt") != std::string::npos
+                          ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN
+                          : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    auto args = make<AcceleratorKeyArgs>(kind, key);
+    accelerator_key_pressed_.raise(borrow<ICoreWebView2Controller>(),
+                                   args->borrow<ICoreWebView2AcceleratorKeyPressedEventArgs>());
+    SetKeyboardState(saved);
+    record("accelerator-key " + std::to_string(key) + " handled=" + (args->handled() ? "1" : "0"));
 }
 
 HRESULT Controller::get_core_web_view2(ICoreWebView2** web_view) {

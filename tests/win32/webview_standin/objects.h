@@ -191,6 +191,23 @@ class NewWindowArgs : public Object {
     Ref<Deferral> deferral_;
 };
 
+class AcceleratorKeyArgs : public Object {
+  public:
+    AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key);
+    HRESULT get_key_event_kind(COREWEBVIEW2_KEY_EVENT_KIND* kind);
+    HRESULT get_virtual_key(UINT* key);
+    HRESULT get_key_event_lparam(INT* lparam);
+    HRESULT get_physical_key_status(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status);
+    HRESULT get_handled(BOOL* handled);
+    HRESULT put_handled(BOOL handled);
+    bool handled() const { return handled_ != FALSE; }
+
+  private:
+    COREWEBVIEW2_KEY_EVENT_KIND kind_;
+    UINT key_;
+    BOOL handled_ = FALSE;
+};
+
 class Settings : public Object {
   public:
     static constexpr std::size_t kCount = 9;
@@ -328,6 +345,8 @@ class Controller : public Object {
 
     HWND parent() const { return parent_; }
     bool closed() const { return closed_; }
+    // A key pressed while the web view has the focus, with the modifiers held meanwhile.
+    void press_accelerator_key(UINT key, const std::string& modifiers);
     WebView* web_view() const { return web_view_.get(); }
 
   private:
@@ -338,6 +357,7 @@ class Controller : public Object {
     double zoom_factor_ = 1.0;
     COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
     bool closed_ = false;
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_pressed_;
 };
 
 class Environment : public Object {

@@ -78,7 +78,7 @@ class Player {
     static bool known(const std::string& verb) {
         for (const char* name :
              {"await", "load", "message", "message-from", "frame", "frame-message",
-              "frame-destroyed", "new-window", "close", "sleep"}) {
+              "frame-destroyed", "new-window", "close", "sleep", "accelerator-key"}) {
             if (verb == name) return true;
         }
         return false;
@@ -93,6 +93,13 @@ class Player {
             Controller* controller = current_controller();
             if (controller == nullptr) return false;
             PostMessageW(controller->parent(), WM_CLOSE, 0, 0);
+            return true;
+        }
+        if (step.verb == "accelerator-key") {
+            Controller* controller = current_controller();
+            if (controller == nullptr) return false;
+            controller->press_accelerator_key(
+                static_cast<UINT>(std::strtoul(step.first.c_str(), nullptr, 10)), step.rest);
             return true;
         }
         WebView* web_view = current_web_view();
