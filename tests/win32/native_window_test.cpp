@@ -11,6 +11,7 @@
 
 #include "shell/win32/monitors.h"
 #include "shell/win32/native_window.h"
+#include "support.h"
 
 using velquin::shell::ScreenRect;
 using velquin::shell::StandardItem;
@@ -49,11 +50,7 @@ void register_class(const wchar_t* name, UINT style) {
 void pump(int ms) {
     const DWORD until = GetTickCount() + static_cast<DWORD>(ms);
     do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        velquin::wintest::pump_messages();
         Sleep(5);
     } while (GetTickCount() < until);
 }

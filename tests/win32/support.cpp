@@ -16,6 +16,14 @@ namespace fs = std::filesystem;
 
 namespace velquin::wintest {
 
+void pump_messages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 std::string unique_name(std::string_view stem) {
     static std::atomic<unsigned> counter{0};
     return std::string(stem) + "-" + std::to_string(GetCurrentProcessId()) + "-" +

@@ -31,6 +31,9 @@ std::filesystem::path programs_dir();
 // Process ids of this process's living children.
 std::vector<unsigned long> child_processes();
 
+// Dispatches the window messages waiting for this thread.
+void pump_messages();
+
 // A name no other test process uses at the same time (for mutexes and the like).
 std::string unique_name(std::string_view stem);
 
