@@ -1,5 +1,7 @@
 #include "shell/image.h"
 
+#include "shell/ico.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -98,6 +100,17 @@ Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t widt
     image.height = static_cast<std::uint32_t>(height);
     image.rgba = std::move(rgba);
     return image;
+}
+
+Result<std::span<const std::uint8_t>> data_to_decode(std::span<const std::uint8_t> data) {
+    if (data.empty()) return make_error("the image data is empty");
+    if (auto png = largest_png_in_ico(data)) data = *png;
+    if (auto declared = declared_image_size(data)) {
+        if (auto fits = check_image_size(declared->width, declared->height); !fits) {
+            return std::move(fits).take_error();
+        }
+    }
+    return data;
 }
 
 }  // namespace velquin::shell

@@ -33,6 +33,11 @@ struct DeclaredSize {
 };
 std::optional<DeclaredSize> declared_image_size(std::span<const std::uint8_t> data);
 
+// What a decoder is to read of encoded data: the largest image of an ICO stored as PNG, else the
+// data itself. Refused when empty, or when its header declares a size out of bounds: a few bytes
+// can declare a picture of gigabytes, which a decoder would allocate before it could be told.
+Result<std::span<const std::uint8_t>> data_to_decode(std::span<const std::uint8_t> data);
+
 // Error when the size is out of bounds or the byte count is not width x height x 4.
 Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint64_t width,
                               std::uint64_t height);

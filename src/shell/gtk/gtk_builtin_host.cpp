@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/builtin_host_on.h"
 #include "shell/gtk/app_state.h"
 #include "shell/gtk/bridge_state.h"
 #include "shell/gtk/menu_bars.h"
@@ -13,21 +14,10 @@
 namespace velquin::shell {
 namespace {
 
-class GtkBuiltinHost final : public BuiltinHost {
+class GtkBuiltinHost final : public BuiltinHostOn<AppState> {
   public:
-    explicit GtkBuiltinHost(BridgeState& bridge) : bridge_(bridge), app_(*bridge.app) {}
+    explicit GtkBuiltinHost(BridgeState& bridge) : BuiltinHostOn(*bridge.app), bridge_(bridge) {}
 
-    const config::AppContext& context() const override { return app_.context; }
-    TaskPool& tasks() override { return app_.tasks; }
-    bool run_on_main(std::function<void()> job) override {
-        return app_.run_on_main(std::move(job));
-    }
-
-    std::vector<std::string> window_labels() const override {
-        std::vector<std::string> labels;
-        for (const auto& [label, record] : app_.windows()) labels.push_back(label);
-        return labels;
-    }
     std::unique_ptr<NativeWindow> window(std::string_view label) override {
         auto record = app_.find_window(label);
         if (!record) return nullptr;
@@ -84,7 +74,6 @@ class GtkBuiltinHost final : public BuiltinHost {
     }
 
     BridgeState& bridge_;
-    AppState& app_;
 };
 
 }  // namespace

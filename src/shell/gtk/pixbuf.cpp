@@ -1,6 +1,5 @@
 #include "shell/gtk/pixbuf.h"
 
-#include "shell/ico.h"
 #include "shell/image_codec.h"
 
 #include <algorithm>
@@ -53,15 +52,9 @@ Error loader_error(GError* error) {
 }  // namespace
 
 Result<Image> decode_image(std::span<const std::uint8_t> data) {
-    if (data.empty()) return make_error("the image data is empty");
-    if (auto png = largest_png_in_ico(data)) data = *png;
-    // Refused from its header: a few bytes can declare a picture of gigabytes, which the loader
-    // would allocate and decode in full before it could be told.
-    if (auto declared = declared_image_size(data)) {
-        if (auto fits = check_image_size(declared->width, declared->height); !fits) {
-            return std::move(fits).take_error();
-        }
-    }
+    auto readable = data_to_decode(data);
+    if (!readable) return std::move(readable).take_error();
+    data = *readable;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     Probe probe;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &probe);

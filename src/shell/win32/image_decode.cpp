@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/fs.h"
-#include "shell/ico.h"
 #include "shell/image_codec.h"
 
 namespace velquin::shell {
@@ -103,14 +102,9 @@ Result<Image> decode_frame(IWICBitmapFrameDecode* frame) {
 }  // namespace
 
 Result<Image> decode_image(std::span<const std::uint8_t> data) {
-    if (data.empty()) return make_error("the image data is empty");
-    if (auto png = largest_png_in_ico(data)) data = *png;
-    // Refused from its header: a few bytes can declare a picture of gigabytes.
-    if (auto declared = declared_image_size(data)) {
-        if (auto fits = check_image_size(declared->width, declared->height); !fits) {
-            return std::move(fits).take_error();
-        }
-    }
+    auto readable = data_to_decode(data);
+    if (!readable) return std::move(readable).take_error();
+    data = *readable;
     auto container = container_of(data);
     if (!container) return make_error("the image is not PNG, JPEG or ICO data");
     ComForCall com;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/fs.h"
+#include "shell/builtin_host_on.h"
 #include "shell/win32/app_state.h"
 #include "shell/win32/bridge.h"
 #include "shell/win32/bundle_type.h"
@@ -16,21 +17,10 @@
 namespace velquin::shell::win32 {
 namespace {
 
-class Win32BuiltinHost final : public BuiltinHost {
+class Win32BuiltinHost final : public BuiltinHostOn<AppState> {
   public:
-    Win32BuiltinHost(AppState& app, Bridge& bridge) : app_(app), bridge_(bridge) {}
+    Win32BuiltinHost(AppState& app, Bridge& bridge) : BuiltinHostOn(app), bridge_(bridge) {}
 
-    const config::AppContext& context() const override { return app_.context; }
-    TaskPool& tasks() override { return app_.tasks; }
-    bool run_on_main(std::function<void()> job) override {
-        return app_.run_on_main(std::move(job));
-    }
-
-    std::vector<std::string> window_labels() const override {
-        std::vector<std::string> labels;
-        for (const auto& [label, record] : app_.windows()) labels.push_back(label);
-        return labels;
-    }
     std::unique_ptr<NativeWindow> window(std::string_view label) override {
         auto record = app_.find_window(label);
         if (!record) return nullptr;
@@ -78,7 +68,6 @@ class Win32BuiltinHost final : public BuiltinHost {
     }
 
   private:
-    AppState& app_;
     Bridge& bridge_;
 };
 
@@ -92,8 +81,8 @@ Result<void> Win32BuiltinHost::popup_menu(const std::string& label,
     if (!IsWindowVisible(record->window) || IsIconic(record->window)) {
         return make_error("the window is not shown");
     }
-    const ScreenRect place = Win32NativeWindow(record->window, record->view, app_.context.identity)
-                                 .web_view();
+    const ScreenRect place =
+        Win32NativeWindow(record->window, record->view, app_.context.identity).web_view();
     const double scale = GetDpiForWindow(record->window) / 96.0;
     HWND window = record->window;
     app_.main_queue().post([window, label, menu, at, place, scale](bool run) {
