@@ -20,6 +20,7 @@
 using velquin::wintest::ProgramLayout;
 using velquin::wintest::ProgramRun;
 using velquin::wintest::read_file;
+using velquin::wintest::top_window_of;
 using velquin::wintest::window_titled;
 using Json = nlohmann::ordered_json;
 
@@ -218,27 +219,6 @@ TEST(Win32BuiltinGroups, AMenuBarTakesItsPlaceAndItsKeysReachThePage) {
         << t;
 }
 
-// The program's tray window, which the notification area tells of clicks on its icons.
-HWND tray_window_of(DWORD process_id) {
-    struct Search {
-        DWORD process_id;
-        HWND found;
-    } search{process_id, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (owner != s->process_id || std::wstring(name) != L"VelquinTrayWindow") return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST(Win32BuiltinGroups, ATrayIconsClicksReachThePageThatMadeIt) {
     std::string calls =
         invoke(1, "plugin:event|listen", {{"event", "tray-icon-event"}, {"handler", 6}}) + "\n" +
@@ -248,7 +228,12 @@ TEST(Win32BuiltinGroups, ATrayIconsClicksReachThePageThatMadeIt) {
     const auto answers = session.answers();
     ASSERT_TRUE(answers.at(2)["ok"].get<bool>()) << answers.at(2);
     EXPECT_EQ(answers.at(2)["value"]["id"], "main");
-    HWND tray = tray_window_of(session.run.process_id());
+    // The program's tray window, which the notification area tells of clicks on its icons.
+    HWND tray = top_window_of(session.run.process_id(), [](HWND window) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        return std::wstring(name) == L"VelquinTrayWindow";
+    });
     ASSERT_NE(tray, nullptr);
     // What the notification area sends for a left click at (40, 700) on the first icon.
     constexpr UINT kTrayCallback = WM_APP + 0x54;

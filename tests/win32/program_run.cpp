@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -22,22 +23,10 @@ void pump_for(int milliseconds) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-struct BoxSearch {
-    DWORD process_id;
-    HWND found;
-};
-
-BOOL CALLBACK find_box(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<BoxSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (owner == search->process_id && std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+std::wstring class_of(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
 }
 
 }  // namespace
@@ -126,23 +115,18 @@ std::optional<DWORD> ProgramRun::backend_id() const {
     return static_cast<DWORD>(std::stoul(text));
 }
 
-// The process's top-level window whose title starts with `prefix`.
-HWND window_titled(DWORD process_id, const std::wstring& prefix) {
+HWND top_window_of(DWORD process_id, const std::function<bool(HWND)>& matches) {
     struct Search {
         DWORD process_id;
-        const std::wstring* prefix;
+        const std::function<bool(HWND)>* matches;
         HWND found;
-    } search{process_id, &prefix, nullptr};
+    } search{process_id, &matches, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            wchar_t title[256] = {};
-            GetWindowTextW(window, title, 256);
-            if (owner != s->process_id || std::wstring(title).rfind(*s->prefix, 0) != 0) {
-                return TRUE;
-            }
+            if (owner != s->process_id || !(*s->matches)(window)) return TRUE;
             s->found = window;
             return FALSE;
         },
@@ -150,15 +134,24 @@ HWND window_titled(DWORD process_id, const std::wstring& prefix) {
     return search.found;
 }
 
+HWND window_titled(DWORD process_id, const std::wstring& prefix) {
+    return top_window_of(process_id, [&](HWND window) {
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        return std::wstring(title).rfind(prefix, 0) == 0;
+    });
+}
+
 std::optional<std::wstring> answer_message_box(DWORD process_id, int seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until && process_alive(process_id)) {
-        BoxSearch search{process_id, nullptr};
-        EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
+        HWND box = top_window_of(process_id, [](HWND window) {
+            return class_of(window) == L"#32770" && IsWindowVisible(window);
+        });
+        if (box) {
             wchar_t text[2048] = {};
-            GetDlgItemTextW(search.found, 0xFFFF, text, 2048);  // the message box's text
-            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+            GetDlgItemTextW(box, 0xFFFF, text, 2048);  // the message box's text
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
             return std::wstring(text);
         }
         pump_for(50);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,8 @@ class ProgramRun {
 // `seconds` or the process ended first.
 std::optional<std::wstring> answer_message_box(DWORD process_id, int seconds);
 
+// The process's first top-level window that `matches`; null when it has none.
+HWND top_window_of(DWORD process_id, const std::function<bool(HWND)>& matches);
 // The process's top-level window whose title starts with `prefix`; null when it has none.
 HWND window_titled(DWORD process_id, const std::wstring& prefix);
 
